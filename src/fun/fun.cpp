@@ -1,0 +1,252 @@
+#include "fun/fun.h"
+
+#include "platform/platform.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <quazip5/quazip.h>
+#include <quazip5/quazipfile.h>
+
+QString Fun::getNowTimeStr() {
+    const QDateTime now = QDateTime::currentDateTime();
+    // Qt keeps milliseconds; the last three of six digits stay zero.
+    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("000");
+}
+
+QString Fun::getLocalTime() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString Fun::getHexStr(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (i)
+            out += QLatin1Char(' ');
+        out += QStringLiteral("%1").arg(static_cast<quint8>(bytes[i]), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QString Fun::getHexStr(const QVector<int>& values) {
+    QStringList parts;
+    for (int v : values)
+        parts << QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+    return parts.join(QLatin1Char(' '));
+}
+
+StrData Fun::getStrData(const QString& text, qint64 min, qint64 max, int max_len, bool hex) {
+    if (text.isEmpty())
+        return {true, 0};
+    if (text.size() > max_len)
+        return {false, 0};
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, hex ? 16 : 10);
+    if (!ok || value < 0)
+        return {false, 0};
+    const QString back =
+        QStringLiteral("%1").arg(value, text.size(), hex ? 16 : 10, QLatin1Char('0')).toUpper();
+    if (back != text.toUpper() || value < min || value > max)
+        return {false, 0};
+    return {true, static_cast<int>(value)};
+}
+
+QString Fun::getRealPath(const QString& relative) {
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rel.startsWith(QLatin1String("./")))
+        rel.remove(0, 2);
+    while (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    return platform::executableDir() + QLatin1Char('/') + rel;
+}
+
+int Fun::checkSelfMode() {
+    const QDir dir(platform::executableDir());
+    if (dir.exists(QLatin1String(platform::kInstallMarker)))
+        return 2;
+    QDir up = dir;
+    for (int i = 0; i < 3; ++i) {
+        if (up.exists(QStringLiteral("CMakeCache.txt")))
+            return 0;
+        if (!up.cdUp())
+            break;
+    }
+    return 1;
+}
+
+void Fun::runSystemCmdNoViewShell(const QString& program, const QStringList& args) {
+    if (program.isEmpty())
+        return;
+    platform::runHidden(program, args);
+}
+
+void Fun::explorerViewFile(const QString& path) {
+    if (QFileInfo::exists(path))
+        platform::showInFileManager(path);
+}
+
+void Fun::openRun(const QString& path, bool jump) {
+    QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (jump && QDir::setCurrent(info.absolutePath())) {
+        platform::openWithDefaultApp(info.fileName());
+        return;
+    }
+    platform::openWithDefaultApp(path);
+}
+
+void Fun::killTask(const QString& name_or_path) {
+    const QString base = QFileInfo(name_or_path).fileName();
+    if (!base.isEmpty())
+        platform::killByImageName(base);
+}
+
+QStringList Fun::getWindowsRunProgram(const QString& prefix) {
+    QStringList names;
+    for (const platform::ProcessInfo& p : platform::listUserProcesses())
+        if (p.image_name.startsWith(prefix))
+            names << p.image_name;
+    return names;
+}
+
+void Fun::killNameTask(const QString& name_or_path) {
+    const QString stem = QFileInfo(name_or_path).completeBaseName();
+    if (stem.isEmpty())
+        return;
+    bool self_named = false;
+    for (const QString& name : getWindowsRunProgram(stem)) {
+        if (QFileInfo(name).completeBaseName() != stem)
+            killTask(name);
+        else
+            self_named = true;
+    }
+    if (self_named) {
+        delayMs(100);
+        killTask(name_or_path);
+    }
+}
+
+void Fun::delayMs(int ms) {
+    if (ms <= 0)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const double target_ns = 0.9 * ms * 1e6;
+    while (timer.nsecsElapsed() < target_ns) {
+        if (ms >= 20)
+            QThread::msleep(10);
+    }
+}
+
+void Fun::delayMsNoSleep(double ms) {
+    if (ms <= 0)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 target_ns = static_cast<qint64>(ms * 1e6);
+    while (timer.nsecsElapsed() < target_ns) {
+    }
+}
+
+QString Fun::safeMemberName(const QString& name) {
+    QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    if (!parts.isEmpty() && QRegularExpression(QStringLiteral("^[A-Za-z]:")).match(parts.first()).hasMatch())
+        parts.first().remove(0, 2);
+    QStringList safe;
+    for (QString part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            continue;
+        for (QChar& c : part) {
+            if (c.unicode() < 32 || QStringLiteral("<>:\"|?*").contains(c))
+                c = QLatin1Char('_');
+        }
+        safe << part;
+    }
+    return safe.join(QLatin1Char('/'));
+}
+
+namespace {
+bool extractCurrent(QuaZip& zip, const QString& target, QFileDevice::Permissions perms) {
+    QuaZipFile member(&zip);
+    if (!member.open(QIODevice::ReadOnly))
+        return false;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    char buf[65536];
+    qint64 n;
+    while ((n = member.read(buf, sizeof buf)) > 0) {
+        if (out.write(buf, n) != n)
+            return false;
+    }
+    member.close();
+    if (n < 0 || member.getZipError() != UNZ_OK)
+        return false;
+    out.close();
+    if (perms)
+        out.setPermissions(perms | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+bool isProgramMember(const QString& safe_name, QFileDevice::Permissions perms) {
+    const QString suffix = platform::exeSuffix();
+    if (!suffix.isEmpty())
+        return safe_name.endsWith(suffix, Qt::CaseInsensitive);
+    // Without a program suffix a program is what the archive marks
+    // executable; a ".exe" member still counts for archives made elsewhere.
+    const QFileDevice::Permissions exec =
+        QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    return safe_name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) || (perms & exec);
+}
+} // namespace
+
+UnpackResult Fun::unpackZip(const QString& archive, const QString& out_dir) {
+    UnpackResult result;
+    QuaZip zip(archive);
+    if (!QFileInfo(archive).isFile() || !zip.open(QuaZip::mdUnzip))
+        return result;
+    result.ok = true;
+    const QString out =
+        out_dir.isEmpty() ? QFileInfo(archive).absolutePath() : QFileInfo(out_dir).absoluteFilePath();
+    QDir().mkpath(out);
+    bool found = false;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info)) {
+            result.ok = false;
+            break;
+        }
+        const QString safe = safeMemberName(info.name);
+        if (safe.isEmpty())
+            continue;
+        const QString target = out + QLatin1Char('/') + safe;
+        if (info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\'))) {
+            QDir().mkpath(target);
+            continue;
+        }
+        const QFileDevice::Permissions perms = info.getPermissions();
+        if (!extractCurrent(zip, target, perms)) {
+            result.ok = false;
+            break;
+        }
+        if (safe.count(QLatin1Char('/')) <= 1 && isProgramMember(safe, perms)) {
+            result.exe_path = target;
+            found = true;
+        }
+    }
+    if (zip.getZipError() != UNZ_OK && zip.getZipError() != UNZ_END_OF_LIST_OF_FILE)
+        result.ok = false;
+    zip.close();
+    if (!found)
+        result.ok = false;
+    return result;
+}

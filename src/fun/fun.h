@@ -1,0 +1,55 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Result of getStrData: accepted flag and value (0 when refused).
+struct StrData {
+    bool ok = false;
+    int value = 0;
+};
+
+// Result of unpackZip: ok and the path of the program found in the archive.
+struct UnpackResult {
+    bool ok = false;
+    QString exe_path;
+};
+
+// Common utilities without a user interface. Everything here may be called
+// from any thread. The dialog helpers live in FunUi (GUI library).
+class Fun {
+public:
+    virtual ~Fun() = default;
+
+    static QString getNowTimeStr(); // "%Y-%m-%d %H:%M:%S.%f"
+    static QString getLocalTime();  // "%Y-%m-%d %H:%M:%S"
+    // Each value as at least two upper-case hex digits, separated by blanks.
+    static QString getHexStr(const QByteArray& bytes);
+    static QString getHexStr(const QVector<int>& values);
+    static StrData getStrData(const QString& text, qint64 min = 0, qint64 max = 65535, int max_len = 4,
+                              bool hex = true);
+
+    // The path resolved against the folder of the delivered resources.
+    static QString getRealPath(const QString& relative);
+    // 0 development run (the executable sits in a build tree), 2 one-folder
+    // installation (marker file beside the executable), 1 anything else (a
+    // single-file program).
+    static int checkSelfMode();
+
+    static void runSystemCmdNoViewShell(const QString& program, const QStringList& args = {});
+    static void explorerViewFile(const QString& path);
+    static void openRun(const QString& path, bool jump = false);
+    static void killTask(const QString& name_or_path);
+    static QStringList getWindowsRunProgram(const QString& prefix = QString());
+    static void killNameTask(const QString& name_or_path);
+
+    static void delayMs(int ms);
+    static void delayMsNoSleep(double ms);
+
+    static UnpackResult unpackZip(const QString& archive, const QString& out_dir = QString());
+    // A ZIP member name made safe to extract: no drive prefix, no empty, "."
+    // or ".." components, forbidden characters replaced by "_". Empty when
+    // nothing is left.
+    static QString safeMemberName(const QString& name);
+};

@@ -1,0 +1,99 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+class QTabWidget;
+class QHBoxLayout;
+class RfTestDlg;
+class RfSignalCollectionDlg;
+class PointoutDlg;
+class DfuFaceDlg;
+
+using MsgCallback = std::function<void(bool)>;
+Q_DECLARE_METATYPE(MsgCallback)
+
+// The widget tree of the main window, built in code with the form's object
+// names.
+struct Ui_MainWindow {
+    QWidget* centralwidget = nullptr;
+    QTabWidget* mainTabWidget = nullptr;
+    QWidget* rfTestTab = nullptr;
+    QWidget* rfSignalCollectionTab = nullptr;
+    QWidget* pinoutTab = nullptr;
+    QWidget* dfuTab = nullptr;
+    QHBoxLayout* rfTestTabLayout = nullptr;
+    QHBoxLayout* rfSignalCollectionTabLayout = nullptr;
+    QHBoxLayout* pinoutTabLayout = nullptr;
+    QHBoxLayout* dfuTabLayout = nullptr;
+    QLabel* statusLabel = nullptr;
+    QMenuBar* menubar = nullptr;
+    void setupUi(QMainWindow* window);
+};
+
+// The main window: four tool panels as tabs, a status line and the menu bar.
+// setToMessageView and setStatusView may be called from any thread.
+class MainDlg : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainDlg(QWidget* parent = nullptr);
+    ~MainDlg() override;
+
+    RfTestDlg* rf_test_face = nullptr;
+    RfSignalCollectionDlg* rf_signal_collection_face = nullptr;
+    PointoutDlg* pinout_face = nullptr;
+    DfuFaceDlg* dfu_face = nullptr;
+    int main_face_view_idx = 0;
+    bool exit_flag = false;
+
+    Ui_MainWindow ui;
+
+    void waitFaceViewAfterRun();
+    bool setMessageView(const QString& title, int mode = 1, int icon = 0, const QString& text = QString(),
+                        const QString& info = QString(), MsgCallback callback = {},
+                        QWidget* parent = nullptr);
+    void setToMessageView(const QString& title, int mode, int icon, const QString& text = QString(),
+                          const QString& info = QString(), MsgCallback callback = {},
+                          QWidget* parent = nullptr);
+    void viewStatus(int code = 0, const QString& text = QString());
+    void setStatusView(int code = 0, const QString& text = QString());
+    // Colour of the status text for a code: 1 green, 2 red, 3 cyan, 4 orange,
+    // anything else white.
+    static QColor statusColor(int code);
+
+    void reflashTabView();
+    void reflashView();
+    void reflashChildFaceView();
+    void setChildFaceReflashView();
+    void setMainFaceTabView(int index);
+    void setMainFaceChange(int index);
+    // Ends the process at once; with true the settings file is not written.
+    [[noreturn]] void setExit(bool flag = false);
+    // Test hook: whether the deferred start-up step has run.
+    bool startupDone() const { return startup_done; }
+    // Test hook: answers message boxes instead of showing them. Gets the box
+    // and returns the clicked standard button.
+    using BoxRunner = std::function<int(class QMessageBox*)>;
+    void setMessageBoxRunner(BoxRunner runner) { box_runner = std::move(runner); }
+
+Q_SIGNALS:
+    void about_view();
+    void message_box_view(const QString& title, int mode, int icon, const QString& text, const QString& info,
+                          MsgCallback callback, QWidget* parent);
+    void version_updated(const QString& version);
+    void update_progress_show(const QString& title, const QString& message);
+    void update_progress_over(bool result, int show_result);
+    void status_view_changed(int code, const QString& text);
+    void main_table_selected(int index);
+    void option_dlg_view();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void onMessageBoxView(const QString& title, int mode, int icon, const QString& text, const QString& info,
+                          MsgCallback callback, QWidget* parent);
+    bool startup_done = false;
+    BoxRunner box_runner;
+};

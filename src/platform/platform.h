@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What the tool needs of the operating system's shell and process
+// facilities. One implementation per system; this build carries the Linux
+// one (platform_linux.cpp).
+namespace platform {
+
+struct ProcessInfo {
+    qint64 pid = 0;
+    qint64 ppid = 0;
+    QString image_name; // program file name, e.g. "LMQ472xToolBox"
+};
+
+// ".exe" on Windows, empty here.
+QString exeSuffix();
+// True when the file is one of the tool's programs by name: it ends in the
+// executable suffix (any case), or, where the suffix is empty, it is an
+// executable file.
+bool looksLikeProgramName(const QString& name);
+
+// Opens a file or folder with its associated application; false when
+// nothing could be started.
+bool openWithDefaultApp(const QString& path);
+// Shows the file selected in the file manager; falls back to opening its
+// folder.
+bool showInFileManager(const QString& path);
+// Starts a program with an argument list (never through a shell), without a
+// console window, and waits for it to end. False when it could not run.
+bool runHidden(const QString& program, const QStringList& args, int timeout_ms = 60000);
+// Running processes of the current user, the tool itself excluded.
+QVector<ProcessInfo> listUserProcesses();
+// Ends every process of the current user with this image name, with its
+// child processes; never the tool itself. Returns how many were signalled.
+int killByImageName(const QString& image_name);
+
+// The folder of the running executable.
+QString executableDir();
+// Name of the marker file that a one-folder installation places beside the
+// executable.
+inline constexpr char kInstallMarker[] = "LMQ472xToolBox.install";
+
+} // namespace platform

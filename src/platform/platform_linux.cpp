@@ -1,0 +1,142 @@
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+QString exeSuffix() {
+    return QString();
+}
+
+bool looksLikeProgramName(const QString& name) {
+    const QString suffix = exeSuffix();
+    if (!suffix.isEmpty())
+        return name.endsWith(suffix, Qt::CaseInsensitive);
+    QFileInfo info(name);
+    return info.isFile() && info.isExecutable();
+}
+
+bool openWithDefaultApp(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+bool showInFileManager(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QString uri = QStringLiteral("file://") + info.absoluteFilePath();
+    QProcess dbus;
+    dbus.start(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+                QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
+    if (dbus.waitForFinished(3000) && dbus.exitStatus() == QProcess::NormalExit && dbus.exitCode() == 0)
+        return true;
+    return openWithDefaultApp(info.absolutePath());
+}
+
+bool runHidden(const QString& program, const QStringList& args, int timeout_ms) {
+    if (program.isEmpty())
+        return false;
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::ForwardedChannels);
+    proc.start(program, args);
+    if (!proc.waitForStarted(5000))
+        return false;
+    if (!proc.waitForFinished(timeout_ms)) {
+        proc.kill();
+        proc.waitForFinished(1000);
+        return false;
+    }
+    return proc.exitStatus() == QProcess::NormalExit;
+}
+
+namespace {
+bool readProcess(const QString& pid_dir, uid_t uid, ProcessInfo* info) {
+    struct stat st;
+    if (::stat(QFile::encodeName(pid_dir).constData(), &st) != 0 || st.st_uid != uid)
+        return false;
+    QFile stat_file(pid_dir + QStringLiteral("/stat"));
+    if (!stat_file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat_file.readAll();
+    // pid (comm) state ppid ...; comm may hold blanks and parentheses.
+    const int open = line.indexOf('(');
+    const int close = line.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return false;
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    if (rest.size() < 2)
+        return false;
+    info->pid = line.left(open).trimmed().toLongLong();
+    info->ppid = rest.at(1).toLongLong();
+    // comm is cut at 15 characters; the executable link has the full name.
+    const QString exe = QFile::symLinkTarget(pid_dir + QStringLiteral("/exe"));
+    info->image_name = exe.isEmpty() ? QString::fromLocal8Bit(line.mid(open + 1, close - open - 1))
+                                     : QFileInfo(exe).fileName();
+    return true;
+}
+} // namespace
+
+QVector<ProcessInfo> listUserProcesses() {
+    QVector<ProcessInfo> list;
+    const uid_t uid = ::getuid();
+    const qint64 self = ::getpid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid == self)
+            continue;
+        ProcessInfo info;
+        if (readProcess(QStringLiteral("/proc/") + entry, uid, &info))
+            list.append(info);
+    }
+    return list;
+}
+
+int killByImageName(const QString& image_name) {
+    if (image_name.isEmpty())
+        return 0;
+    const QVector<ProcessInfo> procs = listUserProcesses();
+    QHash<qint64, QVector<qint64>> children;
+    for (const ProcessInfo& p : procs)
+        children[p.ppid].append(p.pid);
+    const qint64 self = ::getpid();
+    int count = 0;
+    for (const ProcessInfo& p : procs) {
+        if (p.image_name != image_name)
+            continue;
+        QVector<qint64> todo{p.pid};
+        while (!todo.isEmpty()) {
+            const qint64 pid = todo.takeLast();
+            if (pid == self || pid <= 1)
+                continue;
+            todo += children.value(pid);
+            if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QString executableDir() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+} // namespace platform

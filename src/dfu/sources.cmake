@@ -1,1 +1,1 @@
-target_sources(lmq_gui PRIVATE ${LMQ_DIR}/dfu_face_dlg.h)
+lmq_gui_module(dfu SOURCES ${LMQ_DIR}/dfu_face_dlg.h ${LMQ_DIR}/dfu_face_dlg.cpp)

@@ -1,1 +1,3 @@
-target_sources(lmq_gui PRIVATE ${LMQ_DIR}/main_dlg.h ${LMQ_DIR}/main_dlg.cpp ${LMQ_DIR}/gui_init.h ${LMQ_DIR}/gui_init.cpp)
+lmq_gui_module(main_face
+  SOURCES ${LMQ_DIR}/main_dlg.h ${LMQ_DIR}/main_dlg.cpp
+  DEPS lmq_rf_test_gui lmq_rf_signal_collection_gui lmq_pinout_gui lmq_dfu_gui)

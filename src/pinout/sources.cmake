@@ -1,1 +1,1 @@
-target_sources(lmq_gui PRIVATE ${LMQ_DIR}/pointout_dlg.h)
+lmq_gui_module(pinout SOURCES ${LMQ_DIR}/pointout_dlg.h ${LMQ_DIR}/pointout_dlg.cpp)

@@ -1,1 +1,1 @@
-target_sources(lmq_gui PRIVATE ${LMQ_DIR}/rf_test_dlg.h)
+lmq_gui_module(rf_test SOURCES ${LMQ_DIR}/rf_test_dlg.h ${LMQ_DIR}/rf_test_dlg.cpp)

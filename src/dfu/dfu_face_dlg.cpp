@@ -1,0 +1,1 @@
+#include "dfu/dfu_face_dlg.h"

@@ -1,0 +1,1 @@
+#include "pinout/pointout_dlg.h"

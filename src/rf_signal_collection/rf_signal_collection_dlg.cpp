@@ -1,0 +1,1 @@
+#include "rf_signal_collection/rf_signal_collection_dlg.h"

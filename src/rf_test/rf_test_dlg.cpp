@@ -1,0 +1,1 @@
+#include "rf_test/rf_test_dlg.h"

@@ -1,0 +1,277 @@
+#include "fun/fun.h"
+#include "res/font.h"
+#include "version/version.h"
+#include "work_thread/work_thread.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+
+#include <quazip5/quazip.h>
+#include <quazip5/quazipfile.h>
+
+namespace {
+struct Member {
+    QString name;
+    QByteArray data;
+    bool executable = false;
+};
+} // namespace
+Q_DECLARE_METATYPE(Member)
+namespace {
+
+bool makeZip(const QString& path, const QVector<Member>& members) {
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const Member& m : members) {
+        QuaZipFile file(&zip);
+        QuaZipNewInfo info(m.name);
+        QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (m.executable)
+            perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        info.setPermissions(perms);
+        if (!file.open(QIODevice::WriteOnly, info))
+            return false;
+        file.write(m.data);
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+} // namespace
+
+class TestFun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void versionStr_data() {
+        QTest::addColumn<qint64>("v");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("own") << qint64(-1) << "0.0.017";
+        QTest::newRow("17000") << qint64(17000) << "0.0.017";
+        QTest::newRow("17001") << qint64(17001) << "0.0.017.001";
+        QTest::newRow("1234567") << qint64(1234567) << "0.1.234.567";
+        QTest::newRow("10002000") << qint64(10002000) << "1.0.002";
+        QTest::newRow("digits above A dropped") << qint64(123456789) << "2.3.456.789";
+        QTest::newRow("zero") << qint64(0) << "0.0.000";
+    }
+    void versionStr() {
+        QFETCH(qint64, v);
+        QFETCH(QString, text);
+        QCOMPARE(Version().calcVersionStr(v), text);
+    }
+
+    void versionName() {
+        Version v;
+        QCOMPARE(v.getName(18000, QStringLiteral(".exe")), QStringLiteral("LMQ472xToolBox_V0.0.018.exe"));
+        QCOMPARE(v.getName(), QStringLiteral("LMQ472xToolBox_V0.0.017"));
+        QCOMPARE(v.tool_name, v.getName());
+    }
+
+    void strData_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("maxLen");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("hex 1A2B") << "1A2B" << true << 65535 << 4 << true << 6699;
+        QTest::newRow("hex ff") << "ff" << true << 65535 << 4 << true << 255;
+        QTest::newRow("hex 00FF") << "00FF" << true << 65535 << 4 << true << 255;
+        QTest::newRow("hex 0x12") << "0x12" << true << 65535 << 4 << false << 0;
+        QTest::newRow("hex too long") << "12345" << true << 65535 << 4 << false << 0;
+        QTest::newRow("empty") << "" << true << 65535 << 4 << true << 0;
+        QTest::newRow("hex blank") << " 12" << true << 65535 << 4 << false << 0;
+        QTest::newRow("hex G") << "G1" << true << 65535 << 4 << false << 0;
+        QTest::newRow("dec 1000") << "1000" << false << 1000 << 4 << true << 1000;
+        QTest::newRow("dec 1001") << "1001" << false << 1000 << 4 << false << 0;
+        QTest::newRow("dec -1") << "-1" << false << 1000 << 4 << false << 0;
+        QTest::newRow("dec +5") << "+5" << false << 1000 << 4 << false << 0;
+        QTest::newRow("dec leading blank") << " 12" << false << 1000 << 4 << false << 0;
+        QTest::newRow("dec leading zero") << "0012" << false << 1000 << 4 << true << 12;
+        QTest::newRow("dec hex digit") << "1A" << false << 1000 << 4 << false << 0;
+        QTest::newRow("dec baud") << "921600" << false << 3000000 << 7 << true << 921600;
+    }
+    void strData() {
+        QFETCH(QString, text);
+        QFETCH(bool, hex);
+        QFETCH(int, max);
+        QFETCH(int, maxLen);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        const StrData r = Fun::getStrData(text, 0, max, maxLen, hex);
+        QCOMPARE(r.ok, ok);
+        QCOMPARE(r.value, value);
+    }
+
+    void hexStr() {
+        QCOMPARE(Fun::getHexStr(QByteArray("\x01\x0a\xff", 3)), QStringLiteral("01 0A FF"));
+        QCOMPARE(Fun::getHexStr(QByteArray()), QString());
+        QCOMPARE(Fun::getHexStr(QVector<int>{1, 10, 255, 256}), QStringLiteral("01 0A FF 100"));
+    }
+
+    void timeStamps() {
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{6}$"))
+                    .match(Fun::getNowTimeStr())
+                    .hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(Fun::getLocalTime())
+                    .hasMatch());
+    }
+
+    void fontFormats() {
+        QCOMPARE(Font::formatColor(QStringLiteral("abc"), Rgb{0, 200, 0}),
+                 QStringLiteral("<font color=#00c800>abc</font>"));
+        QCOMPARE(Font::formatHtml(QStringLiteral(" Ready!"), 4, Rgb{0, 200, 0}, true),
+                 QStringLiteral("<b><font color=#00c800 size=4> Ready!</font></b>"));
+        QCOMPARE(Font::formatHtml(QStringLiteral("x")),
+                 QStringLiteral("<font color=#000000 size=3>x</font>"));
+        QCOMPARE(Font::getTxtColorStr(QStringLiteral("rgb(200,0,0)")),
+                 QStringLiteral("color: rgb(200,0,0);"));
+    }
+
+    void delayEndsATenthEarly() {
+        QElapsedTimer t;
+        t.start();
+        Fun::delayMs(100);
+        QVERIFY(t.elapsed() >= 89);
+        t.restart();
+        Fun::delayMs(0);
+        Fun::delayMsNoSleep(-1);
+        QVERIFY(t.elapsed() < 50);
+        t.restart();
+        Fun::delayMsNoSleep(5);
+        QVERIFY(t.nsecsElapsed() >= 5000000);
+    }
+
+    void unpack_data() {
+        QTest::addColumn<QVector<Member>>("members");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("exe at top") << QVector<Member>{{"a.txt", "a"}, {"Tool_V1.EXE", "MZ"}} << true
+                                    << "Tool_V1.EXE" << QStringList{"a.txt", "Tool_V1.EXE"};
+        QTest::newRow("exe one folder down") << QVector<Member>{{"pkg/", ""}, {"pkg/tool.exe", "MZ"}} << true
+                                             << "pkg/tool.exe" << QStringList{"pkg/tool.exe"};
+        QTest::newRow("program two folders deep")
+            << QVector<Member>{{"a/b/tool.exe", "MZ"}, {"a/readme.txt", "r"}} << false << ""
+            << QStringList{"a/b/tool.exe", "a/readme.txt"};
+        QTest::newRow("last program wins") << QVector<Member>{{"one.exe", "1"}, {"d/two.exe", "2"}} << true
+                                           << "d/two.exe" << QStringList{"one.exe", "d/two.exe"};
+        QTest::newRow("executable bit counts")
+            << QVector<Member>{{"bin/LMQ472xToolBox_V0.0.018", "ELF", true}} << true
+            << "bin/LMQ472xToolBox_V0.0.018" << QStringList{"bin/LMQ472xToolBox_V0.0.018"};
+        QTest::newRow("hostile dotdot stays inside")
+            << QVector<Member>{{"../../evil.txt", "x"}, {"./ok/../tool.exe", "MZ"}} << true << "ok/tool.exe"
+            << QStringList{"evil.txt", "ok/tool.exe"};
+        QTest::newRow("absolute and drive names")
+            << QVector<Member>{{"/etc/evil.txt", "x"}, {"C:\\win\\a?b.exe", "MZ"}} << true << "win/a_b.exe"
+            << QStringList{"etc/evil.txt", "win/a_b.exe"};
+    }
+    void unpack() {
+        QFETCH(QVector<Member>, members);
+        QFETCH(bool, ok);
+        QFETCH(QString, exe);
+        QFETCH(QStringList, files);
+        QTemporaryDir root;
+        const QString zip = root.filePath(QStringLiteral("in.zip"));
+        QVERIFY(makeZip(zip, members));
+        const QString out = root.filePath(QStringLiteral("x/out"));
+        const UnpackResult r = Fun::unpackZip(zip, out);
+        QCOMPARE(r.ok, ok);
+        QCOMPARE(r.exe_path, exe.isEmpty() ? QString() : QDir(out).filePath(exe));
+        for (const QString& f : files)
+            QVERIFY2(QFile::exists(QDir(out).filePath(f)), qPrintable(f));
+        // Nothing escaped the output folder.
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"in.zip", "x"}));
+        QCOMPARE(QDir(root.filePath(QStringLiteral("x"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"out"});
+        if (!r.exe_path.isEmpty() && members.last().executable)
+            QVERIFY(QFileInfo(r.exe_path).isExecutable());
+    }
+
+    void unpackRejectsNonZip() {
+        QTemporaryDir root;
+        const QString path = root.filePath(QStringLiteral("not.zip"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not an archive");
+        f.close();
+        QVERIFY(!Fun::unpackZip(path).ok);
+        QVERIFY(!Fun::unpackZip(root.filePath(QStringLiteral("missing.zip"))).ok);
+    }
+
+    void unpackDefaultsToArchiveFolder() {
+        QTemporaryDir root;
+        const QString zip = root.filePath(QStringLiteral("in.zip"));
+        QVERIFY(makeZip(zip, {{"t.exe", "MZ"}}));
+        const UnpackResult r = Fun::unpackZip(zip);
+        QVERIFY(r.ok);
+        QCOMPARE(r.exe_path, root.filePath(QStringLiteral("t.exe")));
+    }
+
+    void killByName() {
+        // A copy of sleep under a unique name, so nothing else is touched.
+        QTemporaryDir root;
+        const QString prog = root.filePath(QStringLiteral("lmqsleeper"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), prog));
+        QProcess p;
+        p.start(prog, {QStringLiteral("30")});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY(
+            Fun::getWindowsRunProgram(QStringLiteral("lmqsleep")).contains(QStringLiteral("lmqsleeper")));
+        // The tool never lists itself.
+        const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QVERIFY(!Fun::getWindowsRunProgram(self).contains(self));
+        // An empty stem must not match, and so end, every process.
+        Fun::killNameTask(QString());
+        Fun::killNameTask(QStringLiteral("/some/folder/"));
+        QVERIFY(!p.waitForFinished(200));
+        Fun::killNameTask(prog);
+        QVERIFY(p.waitForFinished(3000));
+    }
+
+    void workThreadPause() {
+        std::atomic<int> calls{0};
+        WorkThread t([&] { ++calls; }, QStringLiteral("test_thread"), 0.001);
+        t.start();
+        QTRY_VERIFY(calls.load() > 3);
+        t.pause();
+        QTest::qWait(30); // the pass under way may still finish
+        const int frozen = calls.load();
+        QTest::qWait(100);
+        QCOMPARE(calls.load(), frozen);
+        t.resume();
+        QTRY_VERIFY(calls.load() > frozen);
+        // Destruction stops and joins the thread while it runs.
+    }
+
+    void workThreadSwallowsErrors() {
+        std::atomic<int> calls{0};
+        WorkThread t(
+            [&] {
+                ++calls;
+                throw std::runtime_error("device gone");
+            },
+            QString(), 0.001);
+        t.start();
+        QTRY_VERIFY(calls.load() > 2);
+    }
+
+    void startStopThreadEnds() {
+        std::atomic<int> calls{0};
+        WorkStartStopThread t([&] { ++calls; }, QString(), 0.001);
+        t.start();
+        QTRY_VERIFY(calls.load() > 0);
+        t.stop();
+        QVERIFY(t.wait(2000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFun)
+#include "test_fun.moc"

@@ -1,0 +1,2 @@
+lmq_core_module(rf_signal_collection
+  SOURCES ${LMQ_DIR}/rf_signal_collection_contrl.h ${LMQ_DIR}/rf_signal_collection_contrl.cpp)

@@ -1,0 +1,173 @@
+#pragma once
+// Serial byte link between the tool and a chip behind a UART.
+//
+// SerialPortFind lists the ports; SerialPortCtrl opens one, gathers every
+// received byte in a receive buffer and serves reads from that buffer with a
+// time-out. The link knows no protocol: framing, checks and retries belong to
+// its callers.
+//
+// Virtual serial ports. The serial port library only lists hardware ports,
+// so pseudo-terminals are published by convention as symlinks in one folder,
+// by default "/tmp/lmq472x-serial/" (SerialPortFind::defaultVirtualPortDir).
+// Every symlink there whose target is an existing character device is listed
+// after the hardware ports, sorted by name, as a port whose device name is
+// the symlink's full path, whose short name is the symlink's name and whose
+// description is "Virtual serial port". A board simulator publishes itself
+// there (see simulators/serial_common/pty_device.h), and so does
+//   socat pty,raw,echo=0,link=/tmp/lmq472x-serial/myboard -
+// so a simulated board appears in the port box like a real adapter. Tests
+// point the listing at a private folder with setVirtualPortDir.
+//
+// Threading. The port belongs to one thread, "port_rx_thread", started at
+// the first open and joined by the destructor. open, close and send called
+// from any other thread are carried out on that thread and return its real
+// result. Received bytes are taken as soon as the OS reports them; waiting
+// readers sleep on a condition variable. The receive lock guards the receive
+// buffer and nothing else.
+//
+// Device loss. A read or resource error while the port is open (an unplugged
+// adapter, a pseudo-terminal whose peer closed) is a loss: the disconnect
+// callback runs once, on the port thread; if the link is still open after the
+// callback, the link closes itself, since the device is gone.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class SerialPortWorker;
+
+// Result of the reads: a success flag and the bytes (empty on failure).
+struct SerialReadResult {
+    bool ok = false;
+    QByteArray data;
+};
+
+// Result of findPortList: count, device names and display names, in the
+// order in which the system lists them (virtual ports last).
+struct SerialPortList {
+    int count = 0;
+    QStringList devices;
+    QStringList names; // short name + " #" + description
+};
+
+class SerialPortFind {
+public:
+    static constexpr const char* defaultVirtualPortDir = "/tmp/lmq472x-serial";
+
+    static SerialPortList findPortList();
+    static bool checkPortExist(const QString& device);
+
+    // Folder of virtual port symlinks. The setter exists for tests; an empty
+    // text restores the default.
+    static void setVirtualPortDir(const QString& dir);
+    static QString virtualPortDir();
+};
+
+class SerialPortCtrl {
+public:
+    enum Parity { ParityNone = 0, ParityOdd = 1, ParityEven = 2, ParityMark = 3, ParitySpace = 4 };
+
+    // The four choice lists that the panels put into their combo boxes. The
+    // last baud entry is not a rate: it marks a rate typed by the user.
+    static inline const QStringList port_baud_items{
+        "110",   "300",    "600",    "1200",   "2400",   "4800",   "9600",   "14400",   "19200",    "38400",
+        "56000", "115200", "128000", "230400", "256000", "460800", "921600", "1000000", "Customize"};
+    static inline const QStringList parity_items{"NONE", "ODD", "EVEN", "MARK", "SPACE"};
+    static inline const QStringList data_bits_items{"5", "6", "7", "8"};
+    static inline const QStringList stop_bits_items{"1", "1.5", "2"};
+
+    // Pause of the original polling receiver; kept as the bound within which
+    // received bytes reach the buffer.
+    static constexpr double RX_THREAD_CK_WAIT = 0.005;
+
+    SerialPortCtrl();
+    ~SerialPortCtrl();
+    SerialPortCtrl(const SerialPortCtrl&) = delete;
+    SerialPortCtrl& operator=(const SerialPortCtrl&) = delete;
+
+    // Parameters: none touches an open port; they apply at the next open.
+    void setPortNum(const QString& dev);
+    bool setPortRate(int rate);            // false for rate <= 0
+    bool setPortRate(const QString& rate); // false unless a whole positive number
+    bool setParity(int idx);               // 0..4
+    bool setDataBits(int idx);             // 0..3, data bits = 5 + idx
+    bool setStopBits(int idx);             // 0..2: 1, 1.5, 2
+    void calcTime();
+
+    QString getPortNum() const;
+    int getPortRate() const;
+    int getParityIndex() const;
+    int getDataBitsIndex() const;
+    int getDataBits() const; // 5..8
+    int getStopBitsIndex() const;
+    double getBitTime() const;  // seconds
+    double getCharTime() const; // seconds
+
+    // Choice list helpers.
+    int getPortRateNum() const;                          // 19
+    QString getIndexRateStr(int idx) const;              // "" outside 0..18
+    int getIndxRateValue(int idx) const;                 // 0 for "Customize" and out of range
+    int findRateStrIndex(const QString& rate_str) const; // 19 when not listed
+
+    // Connection and data.
+    bool open();  // on an open link: closes and reopens with the stored parameters
+    bool close(); // false when not open
+    bool isOpen() const;
+    bool send(const QByteArray& data); // false when closed, empty or the write fails
+    // The callback runs on the port thread; it must not touch widgets. An
+    // empty function removes it.
+    void setSerialDisconnectCallBack(std::function<void()> call_back);
+
+    // Reads take what they return from the buffer. A time-out of 0 (or less)
+    // makes exactly one look.
+    SerialReadResult read(int size, double timeout_s = 0.1);
+    SerialReadResult readAt(const QByteArray& head, int size, double timeout_s = 0.1);
+    SerialReadResult readAll();
+    void clearRxBuffer();
+    void clearRxBufferTo(const QByteArray& val_list);
+    void clearRxTailTo(const QByteArray& val_list);
+
+private:
+    friend class SerialPortWorker;
+
+    struct Params {
+        QString port;
+        int baud = 115200;
+        int parity = ParityNone;
+        int data_bits = 8;
+        int stop_bits_idx = 0;
+    };
+    Params params() const;
+    // Called on the port thread.
+    void appendRx(const QByteArray& bytes);
+    void onDeviceLost();
+    // Runs fn on the port thread and returns its result.
+    bool runOnPortThread(const std::function<bool()>& fn);
+    void ensureThreadStarted();
+    // One pass of readAt over the buffer; lock held by the caller.
+    bool scanFrame(const QByteArray& head, int size, QByteArray& frame);
+
+    mutable std::mutex param_mutex;
+    Params param;
+    double bit_time = 1.0 / 115200;
+    double char_time = 10.0 / 115200;
+
+    std::mutex rx_mutex; // the receive lock
+    std::condition_variable rx_cond;
+    QByteArray rx_buffer;
+    quint64 rx_generation = 0; // bumped on every append, wakes waiting readers
+
+    std::mutex callback_mutex;
+    std::function<void()> disconnect_callback;
+
+    std::mutex thread_mutex;
+    std::unique_ptr<QThread> port_thread;
+    std::unique_ptr<SerialPortWorker> worker;
+    bool thread_started = false;
+    std::atomic<bool> open_flag{false};
+};

@@ -1,0 +1,3 @@
+lmq_core_module(serial_port
+  SOURCES ${LMQ_DIR}/serial_port_ctrl.h ${LMQ_DIR}/serial_port_ctrl.cpp
+  DEPS Qt5::SerialPort)

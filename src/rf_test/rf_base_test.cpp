@@ -1,0 +1,170 @@
+#include "rf_test/rf_base_test.h"
+
+#include "fun/fun.h"
+#include "gol.h"
+#include "language/languge.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Marks the runner's own worker threads, which may wait for the link as
+// long as it takes; any other caller (the GUI thread's stops) must not.
+thread_local bool tls_runner_worker = false;
+
+constexpr double READ_SLICE_S = 0.1;
+
+QString viewStr(int id) {
+    return gol.language ? gol.language->getStr(id) : QString();
+}
+
+} // namespace
+
+RfBaseTest::RfBaseTest(RfTestHost* h) : host(h) {}
+
+RfBaseTest::~RfBaseTest() {
+    // Derived destructors join first; this is the safety net for a runner
+    // that never started a worker.
+    joinWorkers();
+}
+
+QString RfBaseTest::timeStamp() const {
+    return Font::formatColor(QStringLiteral("[") + Fun::getNowTimeStr() + QStringLiteral("]"),
+                             Rgb{150, 150, 150});
+}
+
+QString RfBaseTest::resultText(RfStepOutcome outcome) const {
+    switch (outcome) {
+    case RfStepOutcome::Success:
+        return QStringLiteral(">>> ") + Font::formatColor(viewStr(RF_CMD_SUCCESS_STR), Rgb{0, 200, 0});
+    case RfStepOutcome::SendFailed:
+        return QStringLiteral(">>> ") + Font::formatColor(viewStr(RF_CMD_SEND_FAIL_STR), Rgb{200, 0, 0});
+    case RfStepOutcome::ReplyFailed:
+        return Font::formatColor(viewStr(RF_CMD_RPT_FAIL_STR), Rgb{200, 0, 0});
+    case RfStepOutcome::NoReply:
+        break;
+    }
+    return QStringLiteral(">>> ") + Font::formatColor(viewStr(RF_CMD_TIMEOUT_NO_RPT_STR), Rgb{200, 127, 0});
+}
+
+void RfBaseTest::writeCommandEntry(const RfStep& step) {
+    QString html = timeStamp() + QStringLiteral(" ") + Font::formatColor(step.name, Rgb{0, 0, 255});
+    for (const RfLogParam& param : step.params)
+        html += QStringLiteral("<br>>>> ") + Font::formatColor(param.text, param.color);
+    host->setToLogView(html, step.first);
+}
+
+void RfBaseTest::writeSendEntry(const RfStep& step) {
+    if (step.data.isEmpty())
+        return;
+    host->setToTranLogView(timeStamp() + Font::formatColor(QStringLiteral("-&gt;:"), Rgb{255, 127, 0}) +
+                               QStringLiteral(" ") +
+                               Font::formatColor(Fun::getHexStr(step.data), Rgb{0, 0, 255}),
+                           step.first);
+}
+
+void RfBaseTest::writeReceiveEntry(const QByteArray& rx) {
+    host->setToTranLogView(timeStamp() + Font::formatColor(QStringLiteral("&lt;-:"), rxArrowColor()) +
+                               QStringLiteral(" ") + Font::formatColor(Fun::getHexStr(rx), Rgb{0, 205, 0}),
+                           0);
+}
+
+void RfBaseTest::writeResultEntry(const RfStep&, RfStepOutcome outcome, const QString&) {
+    host->setToLogView(resultText(outcome) + QStringLiteral("<br>"), 0);
+}
+
+bool RfBaseTest::lockStep(std::unique_lock<std::timed_mutex>& lock) const {
+    if (!tls_runner_worker)
+        return lock.try_lock_for(std::chrono::milliseconds(GUI_LOCK_WAIT_MS));
+    while (!isAborting()) {
+        if (lock.try_lock_for(std::chrono::milliseconds(50)))
+            return true;
+    }
+    return false;
+}
+
+RfReadResult RfBaseTest::readReply(int len, double timeout_s) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const double left = timeout_s - timer.elapsed() / 1000.0;
+        const RfReadResult rx = host->readData(len, std::clamp(left, 0.0, READ_SLICE_S));
+        if (rx.ok)
+            return rx;
+        if (isAborting() || timer.elapsed() / 1000.0 >= timeout_s)
+            return {};
+    }
+}
+
+RfStepOutcome RfBaseTest::runStep(const RfStep& step, bool no_reply) {
+    std::unique_lock<std::timed_mutex> lock(host->commandStepLock(), std::defer_lock);
+    bool sent = false;
+    if (lockStep(lock) && !isAborting()) {
+        host->clearRxBuffer();
+        sent = host->sendData(step.data);
+    }
+    writeCommandEntry(step);
+    writeSendEntry(step);
+    RfStepOutcome outcome = RfStepOutcome::SendFailed;
+    QString result_text;
+    if (sent && no_reply) {
+        sleepFor(0.1);
+        outcome = RfStepOutcome::Success;
+    } else if (sent) {
+        const RfReadResult rx = readReply(step.reply_len, step.timeout_s);
+        if (!rx.ok) {
+            outcome = RfStepOutcome::NoReply;
+        } else {
+            writeReceiveEntry(rx.data);
+            const bool accepted = step.check ? step.check(rx.data, &result_text) : false;
+            outcome = accepted ? RfStepOutcome::Success : RfStepOutcome::ReplyFailed;
+        }
+    }
+    if (lock.owns_lock())
+        lock.unlock();
+    writeResultEntry(step, outcome, result_text);
+    return outcome;
+}
+
+void RfBaseTest::startWorker(const QString& name, std::function<void()> body) {
+    std::lock_guard<std::mutex> guard(worker_mutex);
+    if (aborting)
+        return;
+    workers.erase(std::remove_if(workers.begin(), workers.end(),
+                                 [](const std::unique_ptr<QThread>& t) { return t->wait(0); }),
+                  workers.end());
+    std::unique_ptr<QThread> thread(QThread::create([body = std::move(body)] {
+        tls_runner_worker = true;
+        body();
+    }));
+    thread->setObjectName(name);
+    thread->start();
+    workers.push_back(std::move(thread));
+}
+
+void RfBaseTest::joinWorkers() {
+    aborting = true;
+    std::lock_guard<std::mutex> guard(worker_mutex);
+    for (auto& thread : workers)
+        thread->wait();
+    workers.clear();
+}
+
+void RfBaseTest::waitWhile(const std::atomic<bool>& flag) const {
+    while (flag.load() && !isAborting())
+        QThread::msleep(10);
+}
+
+bool RfBaseTest::sleepFor(double seconds) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000.0) {
+        if (isAborting())
+            return false;
+        QThread::msleep(
+            static_cast<unsigned long>(std::clamp(seconds * 1000.0 - timer.elapsed(), 1.0, 10.0)));
+    }
+    return true;
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "res/font.h"
+#include "rf_test/hci_command.h"
+#include "rf_test/rf_test_host.h"
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// How a command step ended.
+enum class RfStepOutcome { Success, SendFailed, NoReply, ReplyFailed };
+
+// One parameter line of a command entry: text and its colour.
+struct RfLogParam {
+    QString text;
+    Rgb color;
+};
+
+// What a command step sends and how it is logged.
+struct RfStep {
+    QString name;             // "[Reset Command]"
+    QString plain_name;       // "Reset Command" (receiver result entries)
+    QList<RfLogParam> params; // parameter lines of the command entry
+    QByteArray data;          // packet bytes; empty sends nothing
+    int reply_len = 7;        // bytes of the expected reply
+    double timeout_s = 1.0;   // reply time-out
+    int first = 0;            // 1 empties the logs with this step
+    // Checks a complete reply; may set the step's result text (receiver).
+    std::function<bool(const QByteArray& reply, QString* result_text)> check;
+};
+
+// Shared machinery of the three runners: the command step with its log
+// entries, the one-at-a-time lock on the host's link, and the worker threads,
+// which are all joined before the runner goes away.
+class RfBaseTest {
+public:
+    explicit RfBaseTest(RfTestHost* host);
+    virtual ~RfBaseTest();
+    RfBaseTest(const RfBaseTest&) = delete;
+    RfBaseTest& operator=(const RfBaseTest&) = delete;
+
+    bool isStartRunning() const { return start_running.load(); }
+
+    // Longest time a stop on the GUI thread waits for another runner's step
+    // to leave the link before it gives up with a failed send.
+    static constexpr int GUI_LOCK_WAIT_MS = 3000;
+
+protected:
+    // The receive arrow's colour differs between runners.
+    virtual Rgb rxArrowColor() const { return Rgb{0, 205, 0}; }
+    // Writes the outcome; the receiver runner overrides it.
+    virtual void writeResultEntry(const RfStep& step, RfStepOutcome outcome, const QString& result_text);
+    virtual void writeCommandEntry(const RfStep& step);
+
+    // Runs one command step under the host's step lock. no_reply skips the
+    // read (device-no-reply mode).
+    RfStepOutcome runStep(const RfStep& step, bool no_reply);
+    // Reads the expected reply of an already sent command, in short slices
+    // so that a runner being destroyed does not wait out a long time-out.
+    RfReadResult readReply(int len, double timeout_s);
+
+    // Starts a named worker; finished workers are reaped first.
+    void startWorker(const QString& name, std::function<void()> body);
+    // Stops all workers: pending and future steps fail fast, then joins.
+    // Every derived destructor calls it before its command objects die.
+    void joinWorkers();
+    // Waits in 10 ms steps while flag is set (or the runner is going away).
+    void waitWhile(const std::atomic<bool>& flag) const;
+    // Sleeps in short slices; false when the runner is going away.
+    bool sleepFor(double seconds) const;
+    bool isAborting() const { return aborting.load(); }
+
+    QString timeStamp() const;
+    QString resultText(RfStepOutcome outcome) const;
+    void writeSendEntry(const RfStep& step);
+    void writeReceiveEntry(const QByteArray& rx);
+
+    RfTestHost* host;
+    std::atomic<bool> start_running{false};
+    std::atomic<bool> dev_no_reply{false};
+
+    // Takes the host's step lock: workers wait until it is free (or the
+    // runner goes away), other threads at most GUI_LOCK_WAIT_MS.
+    bool lockStep(std::unique_lock<std::timed_mutex>& lock) const;
+
+private:
+    std::atomic<bool> aborting{false};
+    std::mutex worker_mutex;
+    std::vector<std::unique_ptr<QThread>> workers;
+};

@@ -1,0 +1,124 @@
+#include "rf_test/rf_tx_test.h"
+
+#include <algorithm>
+
+namespace {
+
+bool plainCheck(const HciCommand& cmd, const QByteArray& rx) {
+    return cmd.checkCmdReport(rx);
+}
+
+} // namespace
+
+RfTxTest::RfTxTest(RfTestHost* h) : RfBaseTest(h) {}
+
+RfTxTest::~RfTxTest() {
+    joinWorkers();
+}
+
+void RfTxTest::startTxTest() {
+    startWorker(QStringLiteral("run_tx_thread"), [this] { runTxTest(); });
+}
+
+void RfTxTest::stopTxTest() {
+    waitWhile(start_running);
+    setStopTest();
+}
+
+double RfTxTest::getEndReportWait() const {
+    return std::max(0.01, le_tx_v2.getSendUsedTimes() * tx_packet_count.getPacketCount() * 5);
+}
+
+void RfTxTest::runTxTest() {
+    if (tx_packet_count.getPacketCount() == 0)
+        keepSendTest();
+    else
+        autoOverModeTest();
+}
+
+void RfTxTest::keepSendTest() {
+    start_running = true;
+    const bool ok = runStartSteps(1);
+    start_running = false;
+    if (!ok)
+        host->setStopTxTest(false);
+}
+
+void RfTxTest::autoOverModeTest() {
+    const double wait = getEndReportWait();
+    const int times = std::clamp(host->rf_tx_t_cont.load(), 1, 65535);
+    for (int i = 0; i < times && !isAborting(); ++i) {
+        if (!runStartSteps(i == 0 ? 1 : 0) || !checkEndReport(wait))
+            break;
+    }
+    host->setStopTxTest(false);
+}
+
+bool RfTxTest::runStartSteps(int first) {
+    const bool no_reply = dev_no_reply;
+    RfStep step;
+    step.name = QStringLiteral("[Reset Command]");
+    step.data = reset.getCommandData();
+    step.first = first;
+    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(reset, rx); };
+    if (runStep(step, no_reply) != RfStepOutcome::Success)
+        return false;
+
+    step.name = QStringLiteral("[Tx Power Command]");
+    step.params = {{tx_power.getPowerStr(), Rgb{205, 0, 205}}};
+    step.data = tx_power.getCommandData();
+    step.first = 0;
+    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(tx_power, rx); };
+    if (runStep(step, no_reply) != RfStepOutcome::Success)
+        return false;
+
+    step.name = QStringLiteral("[Tx Packet Count Command]");
+    step.params = {{tx_packet_count.getPacketCountStr(), Rgb{0, 154, 205}}};
+    step.data = tx_packet_count.getCommandData();
+    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(tx_packet_count, rx); };
+    if (runStep(step, no_reply) != RfStepOutcome::Success)
+        return false;
+
+    step.name = QStringLiteral("[LE Transmitter Test Command]");
+    step.params = {{le_tx_v2.getChannelFreqStr(), Rgb{0, 0, 205}},
+                   {le_tx_v2.getDataLenStr(), Rgb{205, 100, 0}},
+                   {le_tx_v2.getPacketPaloadStr(), Rgb{205, 0, 205}},
+                   {le_tx_v2.getPhyStr(), Rgb{0, 205, 0}}};
+    step.data = le_tx_v2.getCommandData();
+    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(le_tx_v2, rx); };
+    return runStep(step, no_reply) == RfStepOutcome::Success;
+}
+
+bool RfTxTest::checkEndReport(double wait) {
+    // The device sends this report on its own, so the receive buffer is not
+    // emptied first: the report may already be waiting in it.
+    RfStep step;
+    step.name = QStringLiteral("[Wait LE Test End]");
+    std::unique_lock<std::timed_mutex> lock(host->commandStepLock(), std::defer_lock);
+    const bool locked = lockStep(lock);
+    writeCommandEntry(step);
+    RfStepOutcome outcome = RfStepOutcome::NoReply;
+    if (!locked) {
+        outcome = RfStepOutcome::SendFailed;
+    } else if (dev_no_reply) {
+        outcome = sleepFor(wait) ? RfStepOutcome::Success : RfStepOutcome::NoReply;
+    } else {
+        const RfReadResult rx = readReply(le_end.report_data.getCommandDataLen(), wait);
+        if (rx.ok)
+            outcome = le_end.checkCmdReport(rx.data).ok ? RfStepOutcome::Success : RfStepOutcome::ReplyFailed;
+    }
+    if (lock.owns_lock())
+        lock.unlock();
+    writeResultEntry(step, outcome, QString());
+    return outcome == RfStepOutcome::Success;
+}
+
+bool RfTxTest::setStopTest() {
+    RfStep step;
+    step.name = QStringLiteral("[LE Test End Command]");
+    step.data = le_end.getCommandData();
+    step.reply_len = le_end.report_data.getCommandDataLen();
+    step.timeout_s = 2.0;
+    step.check = [this](const QByteArray& rx, QString*) { return le_end.checkCmdReport(rx).ok; };
+    return runStep(step, dev_no_reply) == RfStepOutcome::Success;
+}

@@ -1,0 +1,402 @@
+// Checking and decoding of pin library files: character set, JSON schema and
+// the scrambled ".pack" form.
+#include "res/pinout_lib_ctrl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextCodec>
+#include <QVariant>
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <uchardet.h>
+
+namespace {
+
+bool fail(QString* why, const QString& text) {
+    if (why)
+        *why = text;
+    return false;
+}
+
+// Diagnostics for library authors; the user of the tool sees nothing.
+void consoleLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// A JSON value that holds an integer in the int range. The JSON reader keeps
+// whole numbers as integers and everything else (fractions, values beyond
+// 64 bits) as doubles, which are refused here, like strings and the rest.
+bool jsonInt(const QJsonValue& v, int* out) {
+    if (!v.isDouble())
+        return false;
+    const QVariant var = v.toVariant();
+    if (var.userType() != QMetaType::LongLong)
+        return false;
+    const qlonglong n = var.toLongLong();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return false;
+    *out = int(n);
+    return true;
+}
+
+bool nonEmptyArray(const QJsonObject& o, const char* key) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isArray() && !v.toArray().isEmpty();
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isStrictUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const int n = bytes.size();
+    int i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        int len = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + len > n - 1)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= len; ++k) {
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        }
+        i += len + 1;
+    }
+    return true;
+}
+
+struct UchardetDeleter {
+    void operator()(uchardet_t u) const { uchardet_delete(u); }
+};
+
+QByteArray detectCharset(const QByteArray& bytes) {
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetDeleter> det(uchardet_new());
+    if (!det)
+        return QByteArray();
+    if (uchardet_handle_data(det.get(), bytes.constData(), size_t(bytes.size())) != 0)
+        return QByteArray();
+    uchardet_data_end(det.get());
+    return QByteArray(uchardet_get_charset(det.get()));
+}
+
+QString funPlace(int p, int pin, int f) {
+    return QStringLiteral("chip_packagings[%1].pin_info[%2].fun[%3]").arg(p).arg(pin).arg(f);
+}
+
+bool checkFunEntry(const QJsonValue& v, const QString& place, QString* why) {
+    const QJsonArray entry = v.toArray();
+    if (!v.isArray() || entry.size() != 4) {
+        consoleLine(QStringLiteral("功能项：%1 错误").arg(v.isArray() ? entry.size() : 0));
+        return fail(why, QStringLiteral("%1: a function entry needs exactly 4 texts, found %2")
+                             .arg(place)
+                             .arg(v.isArray() ? entry.size() : 0));
+    }
+    for (const QJsonValue& e : entry) {
+        if (!e.isString() || e.toString().isEmpty()) {
+            consoleLine(QStringLiteral("功能项无内容错误"));
+            return fail(
+                why,
+                QStringLiteral("%1: every text of a function entry must be a non-empty string").arg(place));
+        }
+    }
+    return true;
+}
+
+bool checkPin(const QJsonValue& pv, int p, int pin, PinInfo* out, QString* why) {
+    const QString place = QStringLiteral("chip_packagings[%1].pin_info[%2]").arg(p).arg(pin);
+    const QJsonObject o = pv.toObject();
+    if (!pv.isObject() || !nonEmptyArray(o, "fun"))
+        return fail(why, place + QStringLiteral(": \"fun\" is missing or empty"));
+    if (!o.contains(QLatin1String("group")))
+        return fail(why, place + QStringLiteral(": \"group\" is missing"));
+    const QJsonValue gv = o.value(QLatin1String("group"));
+    if (!gv.isArray())
+        return fail(why, place + QStringLiteral(": \"group\" is not an array"));
+    QSet<QString> seen;
+    for (const QJsonValue& g : gv.toArray()) {
+        if (!g.isString())
+            return fail(why, place + QStringLiteral(": a group name is not a string"));
+        if (seen.contains(g.toString()))
+            return fail(why, place + QStringLiteral(": group \"%1\" occurs twice").arg(g.toString()));
+        seen.insert(g.toString());
+        out->group.append(g.toString());
+    }
+    const QJsonArray funs = o.value(QLatin1String("fun")).toArray();
+    for (int f = 0; f < funs.size(); ++f) {
+        if (!checkFunEntry(funs.at(f), funPlace(p, pin, f), why))
+            return false;
+        const QJsonArray e = funs.at(f).toArray();
+        out->fun.append({e.at(0).toString(), e.at(1).toString(), e.at(2).toString(), e.at(3).toString()});
+    }
+    for (const QString& g : out->group) {
+        bool found = false;
+        for (const PinFun& f : out->fun)
+            found = found || f.at(0).startsWith(g);
+        if (!found)
+            return fail(why,
+                        place + QStringLiteral(": group \"%1\" begins no function name of the pin").arg(g));
+    }
+    if (out->group.isEmpty() && out->fun.size() != 1)
+        return fail(why, place + QStringLiteral(": a pin without groups must have exactly one function"));
+    return true;
+}
+
+bool checkPackaging(const QJsonValue& v, int p, QSet<int>& marks, ChipPackaging* out, QString* why) {
+    const QString place = QStringLiteral("chip_packagings[%1]").arg(p);
+    const QJsonObject o = v.toObject();
+    if (!v.isObject())
+        return fail(why, place + QStringLiteral(": not an object"));
+    if (!jsonInt(o.value(QLatin1String("mark")), &out->mark))
+        return fail(why, place + QStringLiteral(": \"mark\" is missing or not an integer"));
+    if (marks.contains(out->mark))
+        return fail(why, place + QStringLiteral(": mark %1 is used by an earlier packaging").arg(out->mark));
+    marks.insert(out->mark);
+    if (!nonEmptyArray(o, "pin_view") || !nonEmptyArray(o, "pin_info"))
+        return fail(why, place + QStringLiteral(": \"pin_view\" or \"pin_info\" is missing or empty"));
+    qint64 sum = 0;
+    for (const QJsonValue& n : o.value(QLatin1String("pin_view")).toArray()) {
+        int count = 0;
+        // A side with a negative pin count cannot be drawn.
+        if (!jsonInt(n, &count) || count < 0)
+            return fail(why, place + QStringLiteral(": \"pin_view\" holds a value that is not a pin count"));
+        sum += count;
+        out->pin_view.append(count);
+    }
+    const QJsonArray pins = o.value(QLatin1String("pin_info")).toArray();
+    if (sum <= 0 || sum != pins.size())
+        return fail(why, place + QStringLiteral(": \"pin_info\" has %1 pins but \"pin_view\" adds up to %2")
+                                     .arg(pins.size())
+                                     .arg(sum));
+    for (int i = 0; i < pins.size(); ++i) {
+        PinInfo pin;
+        if (!checkPin(pins.at(i), p, i, &pin, why))
+            return false;
+        out->pin_info.append(pin);
+    }
+    return true;
+}
+
+bool checkChipType(const QJsonValue& v, int t, ChipType* out, QString* why) {
+    const QString place = QStringLiteral("chip_types[%1]").arg(t);
+    const QJsonObject o = v.toObject();
+    const QJsonValue name = o.value(QLatin1String("name"));
+    const QJsonValue pack = o.value(QLatin1String("packaging"));
+    if (!v.isObject() || !name.isString() || name.toString().isEmpty())
+        return fail(why, place + QStringLiteral(": \"name\" is missing or empty"));
+    if (!pack.isString() || pack.toString().isEmpty())
+        return fail(why, place + QStringLiteral(": \"packaging\" is missing or empty"));
+    if (!jsonInt(o.value(QLatin1String("mark")), &out->mark))
+        return fail(why, place + QStringLiteral(": \"mark\" is missing or not an integer"));
+    out->name = name.toString();
+    out->packaging = pack.toString();
+    return true;
+}
+
+} // namespace
+
+LibResult PinoutLibCtrl::getAndCheckLibDatas(const QJsonDocument& doc, QString* why) {
+    const QJsonObject top = doc.object();
+    if (!doc.isObject() || !nonEmptyArray(top, "chip_packagings") || !nonEmptyArray(top, "chip_types")) {
+        fail(why, QStringLiteral("the file must be an object with non-empty \"chip_packagings\" and "
+                                 "\"chip_types\" arrays"));
+        return {false, {}};
+    }
+    PinoutLib lib;
+    QSet<int> marks;
+    const QJsonArray packs = top.value(QLatin1String("chip_packagings")).toArray();
+    for (int p = 0; p < packs.size(); ++p) {
+        ChipPackaging packaging;
+        if (!checkPackaging(packs.at(p), p, marks, &packaging, why))
+            return {false, {}};
+        lib.packagings.append(packaging);
+    }
+    const QJsonArray types = top.value(QLatin1String("chip_types")).toArray();
+    for (int t = 0; t < types.size(); ++t) {
+        ChipType type;
+        if (!checkChipType(types.at(t), t, &type, why))
+            return {false, {}};
+        lib.types.append(type);
+    }
+    for (int t = 0; t < lib.types.size(); ++t) {
+        if (!marks.contains(lib.types.at(t).mark)) {
+            fail(why, QStringLiteral("chip_types[%1]: mark %2 names no packaging of the file")
+                          .arg(t)
+                          .arg(lib.types.at(t).mark));
+            return {false, {}};
+        }
+    }
+    return {true, lib};
+}
+
+bool PinoutLibCtrl::decodeTextBytes(const QByteArray& bytes, QString* text, QString* why) {
+    // A byte-order mark and strict UTF-8 are decided here: a detector guesses
+    // from statistics and misjudges small or plain ASCII files.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom)) {
+        const QByteArray rest = bytes.mid(bom.size());
+        if (!isStrictUtf8(rest))
+            return fail(why, QStringLiteral("the text starts as UTF-8 but holds invalid UTF-8 bytes"));
+        *text = QString::fromUtf8(rest);
+        return true;
+    }
+    if (isStrictUtf8(bytes)) {
+        *text = QString::fromUtf8(bytes);
+        return true;
+    }
+    const QByteArray charset = detectCharset(bytes);
+    QTextCodec* codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
+    if (!codec)
+        return fail(why, QStringLiteral("the character set of the text is not recognised"));
+    *text = codec->toUnicode(bytes);
+    return true;
+}
+
+LibResult PinoutLibCtrl::setDatasToImage(const QByteArray& bytes, QString* why) {
+    QString text;
+    if (!decodeTextBytes(bytes, &text, why))
+        return {false, {}};
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError) {
+        fail(why,
+             QStringLiteral("JSON syntax error at offset %1: %2").arg(err.offset).arg(err.errorString()));
+        return {false, {}};
+    }
+    return getAndCheckLibDatas(doc, why);
+}
+
+QByteArray PinoutLibCtrl::encodePackBytes(const QByteArray& plain, bool* ok) {
+    QByteArray out(plain.size() + 4, '\0');
+    quint64 sum = 0;
+    for (int i = 0; i < plain.size(); ++i) {
+        const auto b = quint8(plain.at(i));
+        sum += b;
+        out[i] = char(b ^ kLibScrambleKey);
+    }
+    // The trailer holds 32 bits; a larger sum could never be checked.
+    if (ok)
+        *ok = sum <= 0xFFFFFFFFull;
+    for (int k = 0; k < 4; ++k)
+        out[plain.size() + k] = char((sum >> (8 * k)) & 0xFF);
+    return out;
+}
+
+bool PinoutLibCtrl::decodePackBytes(const QByteArray& pack, QByteArray* plain, QString* why) {
+    if (pack.size() <= 4)
+        return fail(why, QStringLiteral("a pack file needs more than 4 bytes"));
+    const int n = pack.size() - 4;
+    quint32 expected = 0;
+    for (int k = 0; k < 4; ++k)
+        expected |= quint32(quint8(pack.at(n + k))) << (8 * k);
+    plain->resize(n);
+    quint64 sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto b = quint8(quint8(pack.at(i)) ^ kLibScrambleKey);
+        (*plain)[i] = char(b);
+        sum += b;
+    }
+    if (sum != expected)
+        return fail(why, QStringLiteral("the check sum of the pack file does not match its content"));
+    return true;
+}
+
+namespace {
+
+bool readLibFile(const QString& path, QByteArray* bytes, QString* why) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return fail(why, QStringLiteral("%1 does not exist").arg(path));
+    if (file.size() > PinoutLibCtrl::kMaxLibFileSize)
+        return fail(why, QStringLiteral("%1 is too large for a pin library").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(why, QStringLiteral("%1 cannot be read").arg(path));
+    *bytes = file.readAll();
+    return true;
+}
+
+} // namespace
+
+LibResult PinoutLibCtrl::loadLibJsonFile(const QString& path, QString* why) {
+    if (QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) != 0) {
+        fail(why, QStringLiteral("%1 is not a .json file").arg(path));
+        return {false, {}};
+    }
+    QByteArray bytes;
+    if (!readLibFile(path, &bytes, why))
+        return {false, {}};
+    return setDatasToImage(bytes, why);
+}
+
+LibResult PinoutLibCtrl::decodeLoadPackFile(const QString& path, QString* why) {
+    QByteArray pack;
+    QByteArray plain;
+    if (!readLibFile(path, &pack, why) || !decodePackBytes(pack, &plain, why))
+        return {false, {}};
+    return setDatasToImage(plain, why);
+}
+
+QString PinoutLibCtrl::getPackPath(const QString& json_path, const QString& pack_path) {
+    if (pack_path.isEmpty()) {
+        const QString suffix = QFileInfo(json_path).suffix();
+        const QString base =
+            suffix.isEmpty() ? json_path : json_path.left(json_path.size() - suffix.size() - 1);
+        return base + QStringLiteral(".pack");
+    }
+    if (QFileInfo(pack_path).suffix().isEmpty())
+        return pack_path + QStringLiteral(".pack");
+    return pack_path;
+}
+
+bool PinoutLibCtrl::encodeJsonFile(const QString& json_path, const QString& pack_path, bool check,
+                                   QString* why, QString* out_path) {
+    const QString out = getPackPath(json_path, pack_path);
+    if (out_path)
+        *out_path = out;
+    // The source is read completely before anything is written, and never
+    // overwritten: packing a file onto itself would destroy the library.
+    if (QFileInfo(out).absoluteFilePath() == QFileInfo(json_path).absoluteFilePath() ||
+        (QFileInfo::exists(out) &&
+         QFileInfo(out).canonicalFilePath() == QFileInfo(json_path).canonicalFilePath()))
+        return fail(why, QStringLiteral("the pack file would overwrite its source %1").arg(json_path));
+    QByteArray plain;
+    if (!readLibFile(json_path, &plain, why))
+        return false;
+    if (check && !setDatasToImage(plain, why).first)
+        return false;
+    bool ok = false;
+    const QByteArray packed = encodePackBytes(plain, &ok);
+    if (!ok)
+        return fail(why,
+                    QStringLiteral("%1 is too large: its byte sum does not fit in 32 bits").arg(json_path));
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(packed) != packed.size() || !file.commit())
+        return fail(why, QStringLiteral("%1 cannot be written").arg(out));
+    return true;
+}

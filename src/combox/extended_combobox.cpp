@@ -1,0 +1,108 @@
+#include "combox/extended_combobox.h"
+#include "combox/my_qcombobox.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+
+int extendedComboEnterIndex(const QStringList& entries, const QStringList& matched, int current) {
+    if (matched.isEmpty())
+        return current;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].contains(matched.first(), Qt::CaseSensitive))
+            return i;
+    }
+    return current;
+}
+
+ExtendedComboBox::ExtendedComboBox(QWidget* parent, int font_pixel_size, QComboBox* tmpl, QLayout* layout)
+    : QComboBox(parent), metrics(font()) {
+    if (tmpl) {
+        font_ = adoptComboTemplate(this, tmpl);
+        replaceWidgetInLayout(tmpl, this, layout);
+    } else {
+        font_ = QFont(QStringLiteral("Times New Roman"));
+        font_.setPixelSize(font_pixel_size);
+        setFont(font_);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    metrics = QFontMetrics(font_);
+    initFilter();
+}
+
+void ExtendedComboBox::initFilter() {
+    setFocusPolicy(Qt::StrongFocus);
+    setEditable(true);
+    filter_model = new QSortFilterProxyModel(this);
+    filter_model->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    filter_model->setSourceModel(model());
+    // The completer lists exactly the proxy's rows, so the filtering is the
+    // proxy's (substring), not the completer's (prefix).
+    completer_ = new QCompleter(filter_model, this);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    setCompleter(completer_);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &ExtendedComboBox::findTextChanged);
+    connect(completer_, QOverload<const QString&>::of(&QCompleter::activated), this,
+            &ExtendedComboBox::on_completer_activated);
+}
+
+void ExtendedComboBox::findTextChanged(const QString& text) {
+    filter_model->setFilterFixedString(text);
+    if (text.isEmpty())
+        return;
+    find_list_item.clear();
+    for (int row = 0; row < filter_model->rowCount(); ++row)
+        find_list_item << filter_model->index(row, 0).data().toString();
+}
+
+void ExtendedComboBox::on_completer_activated(const QString& text) {
+    if (text.isEmpty())
+        return;
+    const int index = findText(text, Qt::MatchExactly);
+    setCurrentIndex(index);
+    emit textActivated(itemText(index));
+}
+
+void ExtendedComboBox::setModel(QAbstractItemModel* model) {
+    QComboBox::setModel(model);
+    filter_model->setSourceModel(model);
+    completer_->setModel(filter_model);
+}
+
+void ExtendedComboBox::setModelColumn(int column) {
+    completer_->setCompletionColumn(column);
+    filter_model->setFilterKeyColumn(column);
+    QComboBox::setModelColumn(column);
+}
+
+int ExtendedComboBox::calcDropDownFitWidth() const {
+    return comboFitWidth(this, metrics);
+}
+
+void ExtendedComboBox::showPopup() {
+    setFont(font_);
+    emit clicked();
+    const int fit = calcDropDownFitWidth();
+    if (width() < fit) {
+        setFixedWidth(fit);
+        QComboBox::showPopup();
+        setMinimumWidth(0);
+        setMaximumWidth(16777215);
+    } else {
+        QComboBox::showPopup();
+    }
+}
+
+void ExtendedComboBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        QStringList entries;
+        for (int i = 0; i < count(); ++i)
+            entries << itemText(i);
+        setCurrentIndex(extendedComboEnterIndex(entries, find_list_item, currentIndex()));
+        hidePopup();
+    }
+    QComboBox::keyPressEvent(event);
+}

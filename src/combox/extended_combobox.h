@@ -1,0 +1,51 @@
+#pragma once
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QStringList>
+
+class QAbstractItemModel;
+class QCompleter;
+class QLayout;
+class QSortFilterProxyModel;
+
+// An editable combo box with type-to-filter: the typed text filters the
+// entries (any position, any case) and Enter picks the first entry that
+// contains the first match.
+class ExtendedComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ExtendedComboBox(QWidget* parent = nullptr, int font_pixel_size = 12, QComboBox* tmpl = nullptr,
+                              QLayout* layout = nullptr);
+
+    void showPopup() override;
+    void setModel(QAbstractItemModel* model);
+    void setModelColumn(int column);
+    int calcDropDownFitWidth() const;
+    // Texts that passed the last non-empty filter text.
+    QStringList findListItems() const { return find_list_item; }
+    QSortFilterProxyModel* filterModel() const { return filter_model; }
+    QCompleter* filterCompleter() const { return completer_; }
+
+signals:
+    void clicked();
+
+public slots:
+    void on_completer_activated(const QString& text);
+    void findTextChanged(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void initFilter();
+
+    QFont font_;
+    QFontMetrics metrics;
+    QSortFilterProxyModel* filter_model = nullptr; // child of this
+    QCompleter* completer_ = nullptr;              // child of this
+    QStringList find_list_item;
+};
+
+// The entry Enter selects: the first of `entries` containing the first
+// matched text (case-sensitive), else `current`. Pure, for tests.
+int extendedComboEnterIndex(const QStringList& entries, const QStringList& matched, int current);

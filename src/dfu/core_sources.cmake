@@ -1,0 +1,10 @@
+# Firmware download core: CRC-32, image holder, DFU protocol and the download
+# flow engine. No widgets: the DFU tab only wires its controls to the engine.
+lmq_core_module(dfu SOURCES
+  ${LMQ_DIR}/crc32.h ${LMQ_DIR}/crc32.cpp
+  ${LMQ_DIR}/dfu_program.h ${LMQ_DIR}/dfu_program.cpp
+  ${LMQ_DIR}/dfu_usb_com.h ${LMQ_DIR}/dfu_usb_com.cpp
+  ${LMQ_DIR}/dfu_log.h ${LMQ_DIR}/dfu_log.cpp
+  ${LMQ_DIR}/dfu_update_engine.h ${LMQ_DIR}/dfu_update_engine.cpp
+  ${LMQ_DIR}/dfu_update_steps.cpp
+  DEPS lmq_hid)

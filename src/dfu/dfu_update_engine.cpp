@@ -1,0 +1,230 @@
+#include "dfu/dfu_update_engine.h"
+
+#include "dfu/dfu_log.h"
+#include "dfu/dfu_program.h"
+#include "fun/fun.h"
+#include "language/view_str.h"
+#include "serial_port/hid_device_control.h"
+
+#include <QThread>
+
+using namespace DfuLog;
+
+DfuUpdateEngine::DfuUpdateEngine(HidDeviceControl* hid, DfuProgram* program, QObject* parent)
+    : QObject(parent), hid(hid), program(program) {
+    start_time.start();
+}
+
+DfuUpdateEngine::~DfuUpdateEngine() {
+    // Every wait of the worker watches `closing`, so the join is short even
+    // in the middle of a ten-second wait for a restarted device.
+    closing = true;
+    int active = RUN_ACTIVE;
+    update_thread_run.compare_exchange_strong(active, RUN_STOP_REQUEST);
+    waitWorker();
+}
+
+bool DfuUpdateEngine::isWorkerRunning() const {
+    return worker && worker->isRunning();
+}
+
+void DfuUpdateEngine::waitWorker() {
+    if (worker) {
+        worker->wait();
+        worker.reset();
+    }
+}
+
+bool DfuUpdateEngine::startWorker(const char* name, void (DfuUpdateEngine::*body)()) {
+    if (isWorkerRunning())
+        return false;
+    waitWorker();
+    worker.reset(QThread::create([this, body] { (this->*body)(); }));
+    worker->setObjectName(QString::fromLatin1(name));
+    worker->start();
+    return true;
+}
+
+bool DfuUpdateEngine::startUpdate() {
+    if (isWorkerRunning())
+        return false;
+    // Set before the thread starts, so that a stop pressed at once is seen.
+    update_thread_run = RUN_ACTIVE;
+    if (!startWorker("runUpdate", &DfuUpdateEngine::runUpdate)) {
+        update_thread_run = RUN_IDLE;
+        return false;
+    }
+    return true;
+}
+
+bool DfuUpdateEngine::startFunction(int cmd) {
+    if (isWorkerRunning())
+        return false;
+    function_cmd = cmd;
+    return startWorker("runFunction", &DfuUpdateEngine::runFunction);
+}
+
+void DfuUpdateEngine::stopUpdate() {
+    int active = RUN_ACTIVE;
+    if (update_thread_run.compare_exchange_strong(active, RUN_STOP_REQUEST))
+        logMessage(Font::formatHtml(str(DFU_STOP_STR), 4, RED, true));
+    QElapsedTimer waited;
+    waited.start();
+    while (update_thread_run == RUN_STOP_REQUEST && waited.elapsed() < STOP_WAIT_MS)
+        QThread::msleep(100);
+    update_thread_run = RUN_IDLE;
+}
+
+bool DfuUpdateEngine::checkStartAllow() {
+    return checkProgramAllow() && checkDeviceSelect();
+}
+
+bool DfuUpdateEngine::checkProgramAllow() {
+    if (!program->isExist()) {
+        logMessage(Font::formatColor(str(NO_LOAD_UDF_PROGRAM_STR), RED), true);
+        return false;
+    }
+    const int changed = program->checkFileChanged();
+    if (changed == 1) {
+        logMessage(Font::formatColor(str(DFU_PROGRAM_CHANGE_STR), RED) + BR +
+                   Font::formatHtml(str(DFU_RELOAD_PROGRAM_STR), 4, BLACK));
+        const bool ok = program->reloadProgramFile();
+        if (program_reloaded)
+            program_reloaded();
+        if (!ok)
+            logMessage(Font::formatColor(str(LOAD_FAIL_STR), RED));
+        return ok;
+    }
+    if (changed < 0)
+        return ask_use_program_in_memory && ask_use_program_in_memory();
+    return true;
+}
+
+bool DfuUpdateEngine::checkDeviceSelect() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 && relist_devices)
+            relist_devices();
+        if (hid->check_select())
+            return true;
+    }
+    logMessage(Font::formatColor(str(NO_SEL_USB_DEV_STR), RED), true);
+    return false;
+}
+
+void DfuUpdateEngine::runUpdate() {
+    bool result = false;
+    if (!openDeviceAndCheck(true)) {
+        if (usb_device_open)
+            openOrCloseUsbDevice(false);
+        if (running())
+            emit update_overed(false);
+    } else {
+        addProgress(1);
+        bool dfu_mode = false;
+        if (downloadSteps(&dfu_mode) && running())
+            result = finishDownload(&dfu_mode);
+        // A device left in DFU mode keeps its mouse function off: give it back
+        // after any failure or stop, a refused restart command included.
+        if (dfu_mode)
+            setDeviceDfuMode(false);
+        if (running()) {
+            emit update_overed(result);
+            QThread::msleep(10);
+        }
+        if (usb_device_open)
+            openOrCloseUsbDevice(false);
+    }
+    int active = RUN_ACTIVE;
+    if (!update_thread_run.compare_exchange_strong(active, RUN_IDLE))
+        update_thread_run = RUN_STOPPED;
+}
+
+bool DfuUpdateEngine::downloadSteps(bool* dfu_mode) {
+    if (!running())
+        return false;
+    *dfu_mode = setDeviceDfuMode(true);
+    addProgress(1);
+    bool ok = running() && checkDeviceInfo();
+    if (ok)
+        addProgress(1);
+    ok = ok && running() && startDfu();
+    if (ok)
+        addProgress(5);
+    ok = ok && running() && downloadToDevice();
+    ok = ok && running() && downloadFinishCheck();
+    if (ok)
+        addProgress(1);
+    return ok;
+}
+
+bool DfuUpdateEngine::finishDownload(bool* dfu_mode) {
+    if (dld_completed_mode == 1) {
+        setDeviceDfuMode(false);
+        *dfu_mode = false;
+        addProgress(1);
+        return true;
+    }
+    if (!rebootDevice())
+        return false;
+    *dfu_mode = false; // the device restarts out of DFU mode
+    return waitDeviceRestart();
+}
+
+void DfuUpdateEngine::runFunction() {
+    const int cmd = function_cmd;
+    if (cmd == OUTPUT_DFU_FUN) {
+        if (run_export)
+            run_export();
+    } else if (cmd == GET_DEV_VERSION_FUN || cmd == RESTART_DEVICE_FUN) {
+        if (openDeviceAndCheck(false)) {
+            if (cmd == GET_DEV_VERSION_FUN)
+                getDeviceVersionInfo();
+            else
+                rebootDevice();
+        }
+        if (usb_device_open)
+            openOrCloseUsbDevice(false);
+    }
+    emit fun_run_overed();
+}
+
+// ----------------------------------------------------------------- log, progress
+
+void DfuUpdateEngine::setStartTime(bool view) {
+    start_time.restart();
+    log_number = 1;
+    setProgress(0);
+    logMessage(view ? Font::formatColor(Fun::getLocalTime(), BLACK) : QString(), true);
+}
+
+void DfuUpdateEngine::logMessage(const QString& html, bool clear) {
+    emit log_view_updated(html, clear);
+    // Paces the worker so that the GUI thread keeps up with the log.
+    if (QThread::currentThread() == worker.get())
+        QThread::msleep(10);
+}
+
+void DfuUpdateEngine::logHead(int text_id, Rgb color) {
+    logMessage(heading(log_number++, str(text_id), color));
+}
+
+QString DfuUpdateEngine::elapsedTail() const {
+    return elapsed(start_time.nsecsElapsed() / 1e9);
+}
+
+void DfuUpdateEngine::logResult(const QString& text, Rgb color, bool tail, int level) {
+    logMessage(result(text, color, level) + (tail ? elapsedTail() : QString()));
+}
+
+void DfuUpdateEngine::logOk(bool ok, int ok_id, int fail_id) {
+    logResult(str(ok ? ok_id : fail_id), ok ? GREEN : RED);
+}
+
+void DfuUpdateEngine::addProgress(int value) {
+    setProgress(qMin(100, progress_value + value));
+}
+
+void DfuUpdateEngine::setProgress(int value) {
+    progress_value = qBound(0, value, 100);
+    emit progress_updated(progress_value);
+}

@@ -1,43 +1,333 @@
 #include "serial_common/pty_device.h"
 
+#include "serial_port/serial_port_ctrl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A publish name becomes one entry of the virtual port folder, nothing else.
+bool validPublishName(const QString& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
 PtyDevice::PtyDevice() = default;
-PtyDevice::~PtyDevice() = default;
-bool PtyDevice::open(const QString&) {
-    return false;
+
+PtyDevice::~PtyDevice() {
+    close();
+    stopResponder();
 }
+
+bool PtyDevice::open(const QString& publish_name) {
+    close();
+    if (!publish_name.isEmpty() && !validPublishName(publish_name))
+        return false;
+    std::scoped_lock lock(read_mutex, write_mutex);
+    master_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = {};
+    if (master_fd < 0 || ::grantpt(master_fd) != 0 || ::unlockpt(master_fd) != 0 ||
+        ::ptsname_r(master_fd, name, sizeof name) != 0) {
+        closeHandles();
+        return false;
+    }
+    // Our own slave handle keeps the line up while the tool reopens the
+    // port; raw mode so that bytes pass unchanged and nothing is echoed.
+    slave_fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    termios tio{};
+    if (slave_fd < 0 || wake_fd < 0 || ::tcgetattr(slave_fd, &tio) != 0) {
+        closeHandles();
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave_fd, TCSANOW, &tio);
+    ::fcntl(master_fd, F_SETFL, ::fcntl(master_fd, F_GETFL) | O_NONBLOCK);
+
+    QString link;
+    if (!publish_name.isEmpty()) {
+        const QString dir = SerialPortFind::virtualPortDir();
+        link = dir + "/" + publish_name;
+        const QFileInfo old(link);
+        // Replace a stale link of an earlier run, never a real file.
+        if ((old.exists() || old.isSymLink()) && (!old.isSymLink() || !QFile::remove(link))) {
+            closeHandles();
+            return false;
+        }
+        if (!QDir().mkpath(dir) || ::symlink(name, QFile::encodeName(link).constData()) != 0) {
+            closeHandles();
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> state(state_mutex);
+        slave_path = QString::fromLocal8Bit(name);
+        link_path = link;
+    }
+    read_backlog.clear();
+    open_flag = true;
+    return true;
+}
+
 bool PtyDevice::isOpen() const {
-    return false;
+    return open_flag;
 }
-void PtyDevice::close() {}
+
+void PtyDevice::close() {
+    stopResponder();
+    if (wake_fd >= 0 && open_flag.exchange(false)) {
+        const uint64_t one = 1;
+        (void)!::write(wake_fd, &one, sizeof one); // ends blocked reads
+    }
+    std::scoped_lock lock(read_mutex, write_mutex);
+    closeHandles();
+}
+
+void PtyDevice::closeHandles() {
+    open_flag = false;
+    closeFd(slave_fd);
+    closeFd(master_fd);
+    closeFd(wake_fd);
+    std::lock_guard<std::mutex> state(state_mutex);
+    if (!link_path.isEmpty() && QFileInfo(link_path).isSymLink())
+        QFile::remove(link_path);
+    link_path.clear();
+    slave_path.clear();
+}
+
 QString PtyDevice::slavePath() const {
-    return {};
+    std::lock_guard<std::mutex> state(state_mutex);
+    return slave_path;
 }
+
 QString PtyDevice::publishedPath() const {
-    return {};
+    std::lock_guard<std::mutex> state(state_mutex);
+    return link_path;
 }
+
 QString PtyDevice::portName() const {
-    return {};
+    std::lock_guard<std::mutex> state(state_mutex);
+    return link_path.isEmpty() ? slave_path : link_path;
 }
-bool PtyDevice::write(const QByteArray&) {
-    return false;
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool PtyDevice::writeRaw(const QByteArray& data) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    qint64 done = 0;
+    while (done < data.size()) {
+        if (!open_flag || master_fd < 0)
+            return false;
+        const ssize_t n = ::write(master_fd, data.constData() + done, size_t(data.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        // The tool does not read: wait a little, but never for ever.
+        if (Clock::now() >= deadline)
+            return false;
+        pollfd pfd{master_fd, POLLOUT, 0};
+        ::poll(&pfd, 1, 20);
+    }
+    return true;
 }
-bool PtyDevice::writeSplit(const QByteArray&, int, int) {
-    return false;
+
+bool PtyDevice::write(const QByteArray& data) {
+    std::lock_guard<std::mutex> lock(write_mutex);
+    return writeRaw(data);
 }
-bool PtyDevice::writeParts(const QList<QByteArray>&, int) {
-    return false;
+
+bool PtyDevice::writeParts(const QList<QByteArray>& parts, int delay_ms) {
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0 && delay_ms > 0)
+            ::usleep(useconds_t(delay_ms) * 1000);
+        if (!write(parts.at(i)))
+            return false;
+    }
+    return true;
 }
-QByteArray PtyDevice::injectGarbage(int, quint32) {
-    return {};
+
+bool PtyDevice::writeSplit(const QByteArray& data, int pieces, int delay_ms) {
+    if (pieces <= 1 || data.size() <= 1)
+        return write(data);
+    const int step = (data.size() + pieces - 1) / pieces;
+    QList<QByteArray> parts;
+    for (int pos = 0; pos < data.size(); pos += step)
+        parts << data.mid(pos, step);
+    return writeParts(parts, delay_ms);
 }
-QByteArray PtyDevice::read(int, int) {
-    return {};
+
+QByteArray PtyDevice::injectGarbage(int count, quint32 seed) {
+    QByteArray bytes;
+    quint32 x = seed ? seed : 0x9E3779B9u;
+    for (int i = 0; i < count; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.append(char(x & 0xFF));
+    }
+    return count > 0 && write(bytes) ? bytes : QByteArray();
 }
-QByteArray PtyDevice::readSome(int) {
-    return {};
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool PtyDevice::waitReadable(int timeout_ms) {
+    if (!open_flag || master_fd < 0)
+        return false;
+    pollfd pfd[2] = {{master_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    int rc;
+    do {
+        rc = ::poll(pfd, 2, timeout_ms);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && open_flag && (pfd[0].revents & POLLIN);
 }
+
+QByteArray PtyDevice::takeFromMaster(int max_bytes) {
+    QByteArray out;
+    char chunk[4096];
+    while (open_flag && master_fd >= 0 && out.size() < max_bytes) {
+        const ssize_t n = ::read(master_fd, chunk, sizeof chunk);
+        if (n > 0)
+            out.append(chunk, int(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EAGAIN: nothing more waiting
+    }
+    return out;
+}
+
+QByteArray PtyDevice::read(int size, int timeout_ms) {
+    std::lock_guard<std::mutex> lock(read_mutex);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    QByteArray got = read_backlog;
+    read_backlog.clear();
+    while (got.size() < size && open_flag) {
+        got.append(takeFromMaster(1 << 20));
+        if (got.size() >= size || !waitReadable(msLeft(deadline)))
+            break;
+    }
+    if (size >= 0 && got.size() > size) {
+        read_backlog = got.mid(size);
+        got.truncate(size);
+    }
+    return got;
+}
+
+QByteArray PtyDevice::readSome(int timeout_ms) {
+    std::lock_guard<std::mutex> lock(read_mutex);
+    QByteArray got = read_backlog;
+    read_backlog.clear();
+    got.append(takeFromMaster(1 << 20));
+    if (got.isEmpty() && waitReadable(timeout_ms))
+        got.append(takeFromMaster(1 << 20));
+    return got;
+}
+
 QByteArray PtyDevice::readAvailable() {
-    return {};
+    std::lock_guard<std::mutex> lock(read_mutex);
+    QByteArray got = read_backlog;
+    read_backlog.clear();
+    got.append(takeFromMaster(1 << 20));
+    return got;
 }
-void PtyDevice::startResponder(Responder) {}
-void PtyDevice::stopResponder() {}
+
+// ---------------------------------------------------------------------------
+// Responder
+
+void PtyDevice::startResponder(Responder responder) {
+    stopResponder();
+    std::lock_guard<std::mutex> lock(responder_mutex);
+    responder_stop = false;
+    responder_thread = std::thread([this, responder = std::move(responder)] {
+        QByteArray pending;
+        while (!responder_stop && open_flag) {
+            const QByteArray chunk = readSome(50);
+            if (chunk.isEmpty())
+                continue;
+            pending.append(chunk);
+            const QByteArray reply = responder(pending);
+            if (!reply.isEmpty())
+                write(reply);
+        }
+    });
+}
+
+void PtyDevice::stopResponder() {
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> lock(responder_mutex);
+        responder_stop = true;
+        // From inside the responder (a simulator that unplugs itself) the
+        // thread cannot join itself; the next stop or the destructor does.
+        if (responder_thread.joinable() && responder_thread.get_id() != std::this_thread::get_id())
+            finished = std::move(responder_thread);
+    }
+    if (finished.joinable())
+        finished.join();
+}
+
+// ---------------------------------------------------------------------------
+// Line settings, as the tool configured the slave side
+
+namespace {
+
+int baudOf(speed_t speed) {
+    static const struct {
+        speed_t code;
+        int rate;
+    } rates[] = {{B110, 110},       {B300, 300},       {B600, 600},        {B1200, 1200},
+                 {B2400, 2400},     {B4800, 4800},     {B9600, 9600},      {B19200, 19200},
+                 {B38400, 38400},   {B57600, 57600},   {B115200, 115200},  {B230400, 230400},
+                 {B460800, 460800}, {B921600, 921600}, {B1000000, 1000000}};
+    for (const auto& r : rates)
+        if (r.code == speed)
+            return r.rate;
+    return 0;
+}
+
+} // namespace
+
+PtyDevice::LineSettings PtyDevice::lineSettings() {
+    LineSettings s;
+    std::lock_guard<std::mutex> lock(write_mutex);
+    termios tio{};
+    // On the master side the terminal calls act on the slave's settings.
+    if (!open_flag || master_fd < 0 || ::tcgetattr(master_fd, &tio) != 0)
+        return s;
+    s.ok = true;
+    s.baud = baudOf(::cfgetospeed(&tio));
+    s.stop_bits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    return s;
+}

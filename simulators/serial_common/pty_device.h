@@ -28,6 +28,15 @@ class PtyDevice {
 public:
     // Gets every received byte not yet consumed; removes what it consumes from
     // `pending` and returns the bytes to send back (may be empty).
+    // The line settings the tool gave the port (baud 0 when not a standard
+    // rate); ok is false when closed. A pseudo-terminal always carries 8 data
+    // bits without parity (the kernel forces them), so those are not shown.
+    struct LineSettings {
+        bool ok = false;
+        int baud = 0;
+        int stop_bits = 0; // 1 or 2
+    };
+
     using Responder = std::function<QByteArray(QByteArray& pending)>;
 
     PtyDevice();
@@ -47,6 +56,7 @@ public:
     QString slavePath() const;     // "/dev/pts/N"
     QString publishedPath() const; // the symlink, or empty
     QString portName() const;      // the device name to give SerialPortCtrl
+    LineSettings lineSettings();
 
     // Writes all bytes to the tool. False when closed or on a write error.
     bool write(const QByteArray& data);
@@ -78,9 +88,12 @@ private:
     bool writeRaw(const QByteArray& data);
     void closeHandles();
 
-    mutable std::mutex state_mutex; // paths and handles
+    // Handles change only in open/close, which hold both locks; writers hold
+    // write_mutex, readers read_mutex.
+    mutable std::mutex state_mutex; // the paths
     std::mutex write_mutex;
     std::mutex read_mutex;
+    std::atomic<bool> open_flag{false};
     int master_fd = -1;
     int slave_fd = -1;
     int wake_fd = -1; // eventfd that ends blocked reads at close
@@ -88,6 +101,7 @@ private:
     QString link_path;
     QByteArray read_backlog; // read past `size`, served to the next read
 
+    std::mutex responder_mutex;
     std::thread responder_thread;
     std::atomic<bool> responder_stop{false};
 };

@@ -1,99 +1,560 @@
 #include "serial_port/serial_port_ctrl.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
-class SerialPortWorker {};
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineAfter(double timeout_s) {
+    if (!(timeout_s > 0))
+        return Clock::now();
+    // Cap absurd time-outs so the clock arithmetic cannot overflow.
+    const double capped = timeout_s < 1e7 ? timeout_s : 1e7;
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(capped));
+}
+
+std::mutex& virtualDirMutex() {
+    static std::mutex m;
+    return m;
+}
+
+QString& virtualDirOverride() {
+    static QString dir;
+    return dir;
+}
+
+bool isCharDevice(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Pseudo-terminals published as symlinks in the virtual port folder.
+void appendVirtualPorts(SerialPortList& list) {
+    const QDir dir(SerialPortFind::virtualPortDir());
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (!isCharDevice(path)) // stale link of a simulator that died
+            continue;
+        list.devices << path;
+        list.names << entry.fileName() + " #" + "Virtual serial port";
+    }
+}
+
+QSerialPort::Parity toQtParity(int idx) {
+    switch (idx) {
+    case SerialPortCtrl::ParityOdd:
+        return QSerialPort::OddParity;
+    case SerialPortCtrl::ParityEven:
+        return QSerialPort::EvenParity;
+    case SerialPortCtrl::ParityMark:
+        return QSerialPort::MarkParity;
+    case SerialPortCtrl::ParitySpace:
+        return QSerialPort::SpaceParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::StopBits toQtStopBits(int idx) {
+    if (idx == 1)
+        return QSerialPort::OneAndHalfStop;
+    return idx == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// SerialPortFind
 
 SerialPortList SerialPortFind::findPortList() {
-    return {};
-}
-bool SerialPortFind::checkPortExist(const QString&) {
-    return false;
-}
-void SerialPortFind::setVirtualPortDir(const QString&) {}
-QString SerialPortFind::virtualPortDir() {
-    return defaultVirtualPortDir;
+    SerialPortList list;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        list.devices << info.systemLocation();
+        list.names << info.portName() + " #" + info.description();
+    }
+    appendVirtualPorts(list);
+    list.count = list.devices.size();
+    return list;
 }
 
-SerialPortCtrl::SerialPortCtrl() {
+bool SerialPortFind::checkPortExist(const QString& device) {
+    return !device.isEmpty() && findPortList().devices.contains(device);
+}
+
+void SerialPortFind::setVirtualPortDir(const QString& dir) {
+    std::lock_guard<std::mutex> lock(virtualDirMutex());
+    virtualDirOverride() = dir;
+}
+
+QString SerialPortFind::virtualPortDir() {
+    std::lock_guard<std::mutex> lock(virtualDirMutex());
+    const QString dir = virtualDirOverride();
+    return dir.isEmpty() ? QString(defaultVirtualPortDir) : dir;
+}
+
+// ---------------------------------------------------------------------------
+// SerialPortWorker: owns the QSerialPort; every member runs on the port thread.
+
+class SerialPortWorker : public QObject {
+public:
+    explicit SerialPortWorker(SerialPortCtrl* owner) : ctrl(owner) {}
+
+    bool doOpen(const SerialPortCtrl::Params& p);
+    bool doClose();
+    bool doSend(const QByteArray& data, double char_time);
+    // Drops the port object while its thread still runs, so that its
+    // notifiers die on the thread that made them.
+    void release() {
+        doClose();
+        port.reset();
+    }
+    bool portOpen() const { return port && port->isOpen(); }
+
+private:
+    void createPort();
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void handleLoss();
+
+    SerialPortCtrl* ctrl;
+    std::unique_ptr<QSerialPort> port;
+    bool armed = false; // loss detection is live only between open and close
+    bool lost = false;  // one loss per open: later errors of the same loss are ignored
+};
+
+void SerialPortWorker::createPort() {
+    port = std::make_unique<QSerialPort>();
+    QObject::connect(port.get(), &QSerialPort::readyRead, this, [this] { onReadyRead(); });
+    QObject::connect(port.get(), &QSerialPort::errorOccurred, this,
+                     [this](QSerialPort::SerialPortError e) { onError(e); });
+}
+
+bool SerialPortWorker::doOpen(const SerialPortCtrl::Params& p) {
+    doClose();
+    if (p.port.isEmpty())
+        return false;
+    if (!port)
+        createPort();
+    port->setPortName(p.port);
+    port->setBaudRate(p.baud);
+    port->setDataBits(static_cast<QSerialPort::DataBits>(p.data_bits));
+    port->setParity(toQtParity(p.parity));
+    port->setStopBits(toQtStopBits(p.stop_bits_idx));
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port->open(QIODevice::ReadWrite)) {
+        std::fprintf(stderr, "serial: open %s failed: %s\n", qPrintable(p.port),
+                     qPrintable(port->errorString()));
+        return false;
+    }
+    // Adapters expect DTR and RTS raised; a pseudo-terminal has no modem
+    // lines, which is no reason to refuse the port.
+    port->setDataTerminalReady(true);
+    port->setRequestToSend(true);
+    port->clearError();
+    ctrl->clearRxBuffer();
+    lost = false;
+    armed = true;
+    ctrl->open_flag = true;
+    onReadyRead(); // bytes that came with the open
+    return true;
+}
+
+bool SerialPortWorker::doClose() {
+    if (!portOpen())
+        return false;
+    armed = false;
+    ctrl->open_flag = false;
+    port->close();
+    port->clearError();
+    ctrl->clearRxBuffer();
+    return true;
+}
+
+bool SerialPortWorker::doSend(const QByteArray& data, double char_time) {
+    if (!portOpen() || lost)
+        return false;
+    port->clearError();
+    if (port->write(data) != data.size())
+        return false;
+    port->flush();
+    if (port->bytesToWrite() > 0) {
+        // The OS buffer is full: wait as long as the line needs, but never
+        // for ever on a stuck device.
+        const int budget_ms = 1000 + static_cast<int>(char_time * 2000.0 * data.size());
+        if (!port->waitForBytesWritten(budget_ms) && port->bytesToWrite() > 0) {
+            port->clear(QSerialPort::Output);
+            return false;
+        }
+    }
+    const QSerialPort::SerialPortError e = port->error();
+    return e != QSerialPort::WriteError && e != QSerialPort::ResourceError && !lost;
+}
+
+void SerialPortWorker::onReadyRead() {
+    if (!portOpen())
+        return;
+    const QByteArray bytes = port->readAll();
+    if (!bytes.isEmpty())
+        ctrl->appendRx(bytes);
+}
+
+void SerialPortWorker::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!armed || lost)
+        return;
+    // A vanished device keeps the read notifier firing; one loss is handled
+    // once, after the notifier's current emission has returned.
+    lost = true;
+    QMetaObject::invokeMethod(
+        this, [this] { handleLoss(); }, Qt::QueuedConnection);
+}
+
+void SerialPortWorker::handleLoss() {
+    if (!lost || !portOpen())
+        return;
+    ctrl->onDeviceLost();
+    // The callback normally closes the link; if it did not (or there is no
+    // callback), close it here: the device is gone and a held handle would
+    // only keep reporting the same error.
+    if (lost && portOpen())
+        doClose();
+}
+
+// ---------------------------------------------------------------------------
+// SerialPortCtrl: parameters
+
+SerialPortCtrl::SerialPortCtrl()
+    : port_thread(std::make_unique<QThread>()), worker(std::make_unique<SerialPortWorker>(this)) {
+    port_thread->setObjectName("port_rx_thread");
+    worker->moveToThread(port_thread.get());
     calcTime();
 }
-SerialPortCtrl::~SerialPortCtrl() = default;
-void SerialPortCtrl::setPortNum(const QString&) {}
-bool SerialPortCtrl::setPortRate(int) {
-    return false;
+
+SerialPortCtrl::~SerialPortCtrl() {
+    {
+        std::lock_guard<std::mutex> lock(thread_mutex);
+        if (!thread_started)
+            return;
+    }
+    SerialPortWorker* w = worker.get();
+    if (QThread::currentThread() == port_thread.get()) {
+        // Destroyed from its own disconnect callback: the thread cannot join
+        // itself, so it is told to end and left to finish on its own.
+        w->release();
+        port_thread->quit();
+        (void)port_thread.release();
+        (void)worker.release();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        w, [w] { w->release(); }, Qt::BlockingQueuedConnection);
+    port_thread->quit();
+    port_thread->wait();
 }
-bool SerialPortCtrl::setPortRate(const QString&) {
-    return false;
+
+SerialPortCtrl::Params SerialPortCtrl::params() const {
+    std::lock_guard<std::mutex> lock(param_mutex);
+    return param;
 }
-bool SerialPortCtrl::setParity(int) {
-    return false;
+
+void SerialPortCtrl::setPortNum(const QString& dev) {
+    std::lock_guard<std::mutex> lock(param_mutex);
+    param.port = dev;
 }
-bool SerialPortCtrl::setDataBits(int) {
-    return false;
+
+bool SerialPortCtrl::setPortRate(int rate) {
+    if (rate <= 0) // a zero rate has no bit time
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(param_mutex);
+        param.baud = rate;
+    }
+    calcTime();
+    return true;
 }
-bool SerialPortCtrl::setStopBits(int) {
-    return false;
+
+bool SerialPortCtrl::setPortRate(const QString& rate) {
+    bool ok = false;
+    const int value = rate.trimmed().toInt(&ok, 10);
+    return ok && setPortRate(value);
 }
-void SerialPortCtrl::calcTime() {}
+
+bool SerialPortCtrl::setParity(int idx) {
+    if (idx < 0 || idx >= parity_items.size())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(param_mutex);
+        param.parity = idx;
+    }
+    calcTime();
+    return true;
+}
+
+bool SerialPortCtrl::setDataBits(int idx) {
+    if (idx < 0 || idx >= data_bits_items.size())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(param_mutex);
+        param.data_bits = 5 + idx;
+    }
+    calcTime();
+    return true;
+}
+
+bool SerialPortCtrl::setStopBits(int idx) {
+    if (idx < 0 || idx >= stop_bits_items.size())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(param_mutex);
+        param.stop_bits_idx = idx;
+    }
+    calcTime();
+    return true;
+}
+
+void SerialPortCtrl::calcTime() {
+    static const double stop_bits[] = {1.0, 1.5, 2.0};
+    std::lock_guard<std::mutex> lock(param_mutex);
+    bit_time = 1.0 / param.baud;
+    const double bits = 1.0 + param.data_bits + stop_bits[param.stop_bits_idx] + (param.parity ? 1.0 : 0.0);
+    char_time = bit_time * bits;
+}
+
 QString SerialPortCtrl::getPortNum() const {
-    return {};
+    return params().port;
 }
 int SerialPortCtrl::getPortRate() const {
-    return 0;
+    return params().baud;
 }
 int SerialPortCtrl::getParityIndex() const {
-    return 0;
+    return params().parity;
 }
 int SerialPortCtrl::getDataBitsIndex() const {
-    return 0;
+    return params().data_bits - 5;
 }
 int SerialPortCtrl::getDataBits() const {
-    return 0;
+    return params().data_bits;
 }
 int SerialPortCtrl::getStopBitsIndex() const {
-    return 0;
+    return params().stop_bits_idx;
 }
+
 double SerialPortCtrl::getBitTime() const {
-    return 0;
+    std::lock_guard<std::mutex> lock(param_mutex);
+    return bit_time;
 }
+
 double SerialPortCtrl::getCharTime() const {
-    return 0;
+    std::lock_guard<std::mutex> lock(param_mutex);
+    return char_time;
 }
+
 int SerialPortCtrl::getPortRateNum() const {
-    return 19;
+    return port_baud_items.size();
 }
-QString SerialPortCtrl::getIndexRateStr(int) const {
-    return {};
+
+QString SerialPortCtrl::getIndexRateStr(int idx) const {
+    return port_baud_items.value(idx);
 }
-int SerialPortCtrl::getIndxRateValue(int) const {
-    return 0;
+
+int SerialPortCtrl::getIndxRateValue(int idx) const {
+    if (idx < 0 || idx >= port_baud_items.size() - 1)
+        return 0;
+    return port_baud_items.at(idx).toInt();
 }
-int SerialPortCtrl::findRateStrIndex(const QString&) const {
-    return 19;
+
+int SerialPortCtrl::findRateStrIndex(const QString& rate_str) const {
+    const int idx = port_baud_items.indexOf(rate_str);
+    return idx < 0 ? port_baud_items.size() : idx;
 }
+
+// ---------------------------------------------------------------------------
+// SerialPortCtrl: connection
+
+void SerialPortCtrl::ensureThreadStarted() {
+    std::lock_guard<std::mutex> lock(thread_mutex);
+    if (thread_started)
+        return;
+    port_thread->start();
+    thread_started = true;
+}
+
+bool SerialPortCtrl::runOnPortThread(const std::function<bool()>& fn) {
+    {
+        std::lock_guard<std::mutex> lock(thread_mutex);
+        if (!thread_started)
+            return false;
+    }
+    if (QThread::currentThread() == port_thread.get())
+        return fn(); // e.g. close() from inside the disconnect callback
+    bool result = false;
+    QMetaObject::invokeMethod(
+        worker.get(), [&] { result = fn(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
 bool SerialPortCtrl::open() {
-    return false;
+    ensureThreadStarted();
+    const Params p = params();
+    SerialPortWorker* w = worker.get();
+    return runOnPortThread([w, p] { return w->doOpen(p); });
 }
+
 bool SerialPortCtrl::close() {
-    return false;
+    if (!open_flag)
+        return false;
+    SerialPortWorker* w = worker.get();
+    return runOnPortThread([w] { return w->doClose(); });
 }
+
 bool SerialPortCtrl::isOpen() const {
+    return open_flag;
+}
+
+bool SerialPortCtrl::send(const QByteArray& data) {
+    if (data.isEmpty() || !open_flag)
+        return false;
+    const double ct = getCharTime();
+    SerialPortWorker* w = worker.get();
+    return runOnPortThread([w, &data, ct] { return w->doSend(data, ct); });
+}
+
+void SerialPortCtrl::setSerialDisconnectCallBack(std::function<void()> call_back) {
+    std::lock_guard<std::mutex> lock(callback_mutex);
+    disconnect_callback = std::move(call_back);
+}
+
+void SerialPortCtrl::onDeviceLost() {
+    std::function<void()> cb;
+    {
+        std::lock_guard<std::mutex> lock(callback_mutex);
+        cb = disconnect_callback;
+    }
+    if (!cb)
+        return;
+    try {
+        cb();
+    } catch (...) {
+        // A failing callback must not end the port thread.
+    }
+}
+
+// ---------------------------------------------------------------------------
+// SerialPortCtrl: receive buffer
+
+void SerialPortCtrl::appendRx(const QByteArray& bytes) {
+    {
+        std::lock_guard<std::mutex> lock(rx_mutex);
+        rx_buffer.append(bytes);
+        ++rx_generation;
+    }
+    rx_cond.notify_all();
+}
+
+SerialReadResult SerialPortCtrl::read(int size, double timeout_s) {
+    if (size <= 0)
+        return {};
+    const Clock::time_point deadline = deadlineAfter(timeout_s);
+    std::unique_lock<std::mutex> lock(rx_mutex);
+    for (;;) {
+        if (rx_buffer.size() >= size) {
+            SerialReadResult r{true, rx_buffer.left(size)};
+            rx_buffer.remove(0, size);
+            return r;
+        }
+        if (Clock::now() >= deadline)
+            return {};
+        const quint64 seen = rx_generation;
+        rx_cond.wait_until(lock, deadline, [&] { return rx_generation != seen; });
+    }
+}
+
+bool SerialPortCtrl::scanFrame(const QByteArray& head, int size, QByteArray& frame) {
+    const int n = rx_buffer.size();
+    const char* buf = rx_buffer.constData();
+    for (int i = 0; i < n; ++i) {
+        if (buf[i] != head.at(0))
+            continue;
+        // A head cut off by the end of the buffer counts as a match.
+        const int cmp = std::min(head.size(), n - i);
+        if (std::memcmp(buf + i, head.constData(), cmp) != 0)
+            continue;
+        if (n - i >= size) {
+            frame = rx_buffer.mid(i, size);
+            rx_buffer.remove(0, i + size);
+            return true;
+        }
+        rx_buffer.remove(0, i); // keep the incomplete frame
+        return false;
+    }
+    rx_buffer.clear(); // nothing here can start a frame
     return false;
 }
-bool SerialPortCtrl::send(const QByteArray&) {
-    return false;
+
+SerialReadResult SerialPortCtrl::readAt(const QByteArray& head, int size, double timeout_s) {
+    if (head.isEmpty() || size <= 0 || head.size() > size)
+        return {};
+    const Clock::time_point deadline = deadlineAfter(timeout_s);
+    std::unique_lock<std::mutex> lock(rx_mutex);
+    for (;;) {
+        QByteArray frame;
+        if (rx_buffer.size() >= size && scanFrame(head, size, frame))
+            return {true, frame};
+        if (Clock::now() >= deadline)
+            return {};
+        const quint64 seen = rx_generation;
+        rx_cond.wait_until(lock, deadline, [&] { return rx_generation != seen; });
+    }
 }
-void SerialPortCtrl::setSerialDisconnectCallBack(std::function<void()>) {}
-SerialReadResult SerialPortCtrl::read(int, double) {
-    return {};
-}
-SerialReadResult SerialPortCtrl::readAt(const QByteArray&, int, double) {
-    return {};
-}
+
 SerialReadResult SerialPortCtrl::readAll() {
-    return {};
+    std::lock_guard<std::mutex> lock(rx_mutex);
+    if (rx_buffer.isEmpty())
+        return {};
+    SerialReadResult r{true, rx_buffer};
+    rx_buffer.clear();
+    return r;
 }
-void SerialPortCtrl::clearRxBuffer() {}
-void SerialPortCtrl::clearRxBufferTo(const QByteArray&) {}
-void SerialPortCtrl::clearRxTailTo(const QByteArray&) {}
+
+void SerialPortCtrl::clearRxBuffer() {
+    std::lock_guard<std::mutex> lock(rx_mutex);
+    rx_buffer.clear();
+}
+
+int SerialPortCtrl::rxBufferSize() {
+    std::lock_guard<std::mutex> lock(rx_mutex);
+    return rx_buffer.size();
+}
+
+void SerialPortCtrl::clearRxBufferTo(const QByteArray& val_list) {
+    std::lock_guard<std::mutex> lock(rx_mutex);
+    if (val_list.isEmpty() || rx_buffer.size() < val_list.size())
+        return;
+    const int idx = rx_buffer.indexOf(val_list);
+    if (idx > 0)
+        rx_buffer.remove(0, idx);
+}
+
+void SerialPortCtrl::clearRxTailTo(const QByteArray& val_list) {
+    std::lock_guard<std::mutex> lock(rx_mutex);
+    if (val_list.isEmpty() || rx_buffer.size() < val_list.size())
+        return;
+    const int idx = rx_buffer.lastIndexOf(val_list);
+    if (idx > 0)
+        rx_buffer.remove(0, idx);
+}

@@ -129,6 +129,7 @@ public:
     SerialReadResult readAt(const QByteArray& head, int size, double timeout_s = 0.1);
     SerialReadResult readAll();
     void clearRxBuffer();
+    int rxBufferSize(); // bytes received and not yet consumed
     void clearRxBufferTo(const QByteArray& val_list);
     void clearRxTailTo(const QByteArray& val_list);
 

@@ -117,7 +117,8 @@ QByteArray HciEventPacket::getCommandData() const {
 }
 
 bool HciEventPacket::setFromBytes(const QByteArray& bytes) {
-    if (bytes.size() < 3 || bytes.size() > 257)
+    // A full event is 3 + 255 bytes long.
+    if (bytes.size() < 3 || bytes.size() > 3 + 255)
         return false;
     if (static_cast<quint8>(bytes[0]) != HCI_Event_packet ||
         static_cast<quint8>(bytes[2]) != bytes.size() - 3)

@@ -108,8 +108,9 @@ public:
     // Number of bytes of the whole packet, i.e. of a reply to read.
     int getCommandDataLen() const { return 3 + param_data.size(); }
 
-    // Takes the parameters of a received event: 3 to 257 bytes, first 0x04,
-    // third byte = length - 3. The event code byte is not taken.
+    // Takes the parameters of a received event: 3 to 258 bytes (up to 255
+    // parameters), first 0x04, third byte = length - 3. The event code byte
+    // is not taken.
     bool setFromBytes(const QByteArray& bytes);
 
 private:

@@ -102,7 +102,9 @@ void ExtendedComboBox::keyPressEvent(QKeyEvent* event) {
         for (int i = 0; i < count(); ++i)
             entries << itemText(i);
         setCurrentIndex(extendedComboEnterIndex(entries, find_list_item, currentIndex()));
+        // Both lists: the box's own and the completer's filtered one.
         hidePopup();
+        completer_->popup()->hide();
     }
     QComboBox::keyPressEvent(event);
 }

@@ -1,0 +1,73 @@
+#include "pinout_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace fixture {
+
+QJsonArray fun(const QString& name, const QString& type) {
+    return QJsonArray{name, type, name + QStringLiteral(" function"), name + QStringLiteral(" 功能")};
+}
+
+QJsonObject pin(const QStringList& funs, const QStringList& groups) {
+    QJsonArray f;
+    for (const QString& spec : funs) {
+        const int colon = spec.indexOf(QLatin1Char(':'));
+        f.append(colon < 0 ? fun(spec) : fun(spec.left(colon), spec.mid(colon + 1)));
+    }
+    return QJsonObject{{"fun", f}, {"group", QJsonArray::fromStringList(groups)}};
+}
+
+QJsonObject packaging(int mark, const QList<int>& view, const QJsonArray& pins) {
+    QJsonArray v;
+    for (int n : view)
+        v.append(n);
+    return QJsonObject{{"mark", mark}, {"pin_view", v}, {"pin_info", pins}};
+}
+
+QJsonObject chipType(const QString& name, const QString& packaging, int mark) {
+    return QJsonObject{{"name", name}, {"packaging", packaging}, {"mark", mark}};
+}
+
+QJsonObject library(const QJsonArray& packagings, const QJsonArray& types) {
+    return QJsonObject{{"chip_packagings", packagings}, {"chip_types", types}};
+}
+
+QJsonObject smallLib(const QString& chip) {
+    const QJsonArray pins{pin({"VDD:P"}, {}), pin({"P0.1", "UART0_TX:O"}, {"P0", "UART0"}),
+                          pin({"P0.2", "UART0_RX:I", "SWD_CLK:I"}, {"P0", "UART0", "SWD"}),
+                          pin({"NC:NC"}, {})};
+    return library({packaging(1, {2, 2}, pins)}, {chipType(chip, "QFN 4-PIN", 1)});
+}
+
+QByteArray bytes(const QJsonObject& lib) {
+    return QJsonDocument(lib).toJson(QJsonDocument::Compact);
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray captureStdout(const std::function<void()>& fn) {
+    QTemporaryFile tmp;
+    if (!tmp.open())
+        return QByteArray("capture failed");
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(tmp.handle(), STDOUT_FILENO);
+    fn();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    tmp.seek(0);
+    return tmp.readAll();
+}
+
+} // namespace fixture

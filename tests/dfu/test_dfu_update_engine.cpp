@@ -1,0 +1,388 @@
+#include "config/config.h"
+#include "dfu_device/dfu_image_builder.h"
+#include "dfu_engine_fixture.h"
+#include "fun/fun.h"
+#include "gol.h"
+#include "language/languge.h"
+#include "res/font.h"
+#include "version/version.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList kRestartFlow = {
+    "Open USB",
+    "Checking Device Connections",
+    "Enter DFU mode",
+    "Confirm the firmware upgrade information",
+    "Start device firmware upgrade ",
+    "Download Firmware program",
+    "Download completed, verify the result",
+    "Restart the device",
+    "Wait for device initialization ...",
+};
+
+bool writeFile(const QString& path, const QByteArray& datas) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(datas) == datas.size();
+}
+
+} // namespace
+
+class TestDfuUpdateEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fullDownloadWithRestart();
+    void leaveDfuModeAfterDownload();
+    void sectorReportPoints_data();
+    void sectorReportPoints();
+    void transWaitSpacing();
+    void badDevice_data();
+    void badDevice();
+    void wrongCrcFails();
+    void oldVersionAfterRestartTimesOut();
+    void stopDuringTransfer();
+    void engineDiesDuringRestartWait();
+    void readVersionsAndRestartFunctions();
+    void programAllowChecks();
+    void oneWorkerAtATime();
+};
+
+void TestDfuUpdateEngine::initTestCase() {
+    gol.initCore(QCoreApplication::instance());
+    gol.language->setModel(LGM_EN);
+}
+
+void TestDfuUpdateEngine::cleanupTestCase() {
+    gol.reset();
+}
+
+void TestDfuUpdateEngine::fullDownloadWithRestart() {
+    DfuImageSpec spec;
+    spec.img_size = 3000;
+    spec.extra_bytes = 3;
+    const QByteArray image = buildDfuImage(spec);
+    DfuEngineFixture f(image);
+    QVERIFY(f.runDownload());
+    QCOMPARE(f.overed, QList<bool>{true});
+    QCOMPARE(f.headings(), kRestartFlow);
+    QVERIFY(f.logHas(": => Firmware Information: App"));
+    QVERIFY(!f.logHas("Fail"));
+    QCOMPARE(f.device->receivedImage(), image);
+    QCOMPARE(f.device->restarts(), 1);
+    QCOMPARE(f.device->appVersion(), QByteArray::fromHex("0102040308070605"));
+    QCOMPARE(f.device->mouseEnableCalls(), QList<int>{0});
+    // 3075 bytes: the last packet (3038..3074) crosses 3072, so its report
+    // for sector 11 is also the one for the tail.
+    QCOMPARE(f.device->sectorReports().size(), 12);
+    QCOMPARE(f.progress.last(), 100);
+    QVERIFY(!f.engine->usb_device_open);
+    QCOMPARE(int(f.engine->update_thread_run), int(DfuUpdateEngine::RUN_IDLE));
+    // Each result line carries the elapsed time.
+    QVERIFY(QRegularExpression(": => Success \\(\\d+\\.\\d{3}s\\)").match(f.logText()).hasMatch());
+}
+
+void TestDfuUpdateEngine::leaveDfuModeAfterDownload() {
+    DfuEngineFixture f(buildDfuImageOfSize(700));
+    f.engine->dld_completed_mode = 1;
+    f.device->silent_mouse_enable = true; // never answers: both mode changes still pass
+    QVERIFY(f.runDownload());
+    QCOMPARE(f.overed, QList<bool>{true});
+    const QStringList heads = f.headings();
+    QCOMPARE(heads.mid(6),
+             (QStringList{"Download completed, verify the result", "Exit DFU mode", "Close USB"}));
+    QCOMPARE(f.device->mouseEnableCalls(), (QList<int>{0, 1}));
+    QVERIFY(!f.device->inDfuMode());
+    QCOMPARE(f.device->restarts(), 0);
+    QVERIFY(!f.logHas("Fail"));
+}
+
+void TestDfuUpdateEngine::sectorReportPoints_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("lose");
+    QTest::addColumn<int>("misnumber");
+    QTest::addColumn<QList<int>>("sectors");
+    QTest::addColumn<QString>("fail_at");
+    // Losing a report shows where the host waited for it: the failure
+    // location is the byte count at which it gave up.
+    QTest::newRow("300: sector 0 after byte 300") << 300 << -1 << -1 << QList<int>{0} << QString();
+    QTest::newRow("300: lose 0") << 300 << 0 << -1 << QList<int>{0} << "0x0000012C";
+    QTest::newRow("512: sectors 0 and 1") << 512 << -1 << -1 << QList<int>{0, 1} << QString();
+    QTest::newRow("512: lose 0 -> waited at 310") << 512 << 0 << -1 << QList<int>{0} << "0x00000136";
+    QTest::newRow("512: lose 1 -> waited at 512") << 512 << 1 << -1 << QList<int>{0, 1} << "0x00000200";
+    QTest::newRow("512: misnumbered 0") << 512 << -1 << 0 << QList<int>{0} << "0x00000136";
+    QTest::newRow("100: sector 0 after packet 2") << 100 << -1 << -1 << QList<int>{0} << QString();
+    QTest::newRow("100: lose 0") << 100 << 0 << -1 << QList<int>{0} << "0x00000064";
+}
+
+void TestDfuUpdateEngine::sectorReportPoints() {
+    QFETCH(int, size);
+    QFETCH(int, lose);
+    QFETCH(int, misnumber);
+    QFETCH(QList<int>, sectors);
+    QFETCH(QString, fail_at);
+    DfuEngineFixture f(buildDfuImageOfSize(size));
+    QCOMPARE(f.program.file_datas_size, qint64(size));
+    f.engine->dld_completed_mode = 1;
+    f.device->lose_sector = lose;
+    f.device->misnumber_sector = misnumber;
+    QVERIFY(f.runDownload());
+    QCOMPARE(f.device->sectorReports(), sectors);
+    // Packets of 62 bytes, the last one shorter.
+    const QList<QByteArray> sent = f.device->writtenReports();
+    int transfers = 0;
+    for (const QByteArray& r : sent)
+        transfers += r.at(1) == 0x10 ? 1 : 0;
+    if (fail_at.isEmpty()) {
+        QCOMPARE(f.overed, QList<bool>{true});
+        QCOMPARE(transfers, (size + 61) / 62);
+        return;
+    }
+    QCOMPARE(f.overed, QList<bool>{false});
+    QVERIFY2(f.logHas(QString::asprintf("Total firmware size: 0x%.8X Download failure Location: ", size) +
+                      fail_at),
+             qPrintable(f.logText()));
+    QCOMPARE(f.device->mouseEnableCalls(), (QList<int>{0, 1}));
+    QCOMPARE(f.headings().last(), QString("Close USB"));
+}
+
+void TestDfuUpdateEngine::transWaitSpacing() {
+    DfuEngineFixture f(buildDfuImageOfSize(1000)); // 17 packets, 4 of them await a report
+    f.engine->dld_completed_mode = 1;
+    f.engine->trans_wait = 5;
+    QVERIFY(f.runDownload());
+    QCOMPARE(f.overed, QList<bool>{true});
+    const QList<qint64> times = f.device->transferTimes();
+    QCOMPARE(times.size(), 17);
+    // Packets that await no report are followed by at least 5 ms of quiet
+    // (a lower bound only: the host may be slower, never faster).
+    int paused = 0;
+    for (int i = 0; i + 1 < times.size(); ++i) {
+        const qint64 end = qint64(i + 1) * 62;
+        const bool awaits = end / 256 > qint64(i) * 62 / 256;
+        if (!awaits) {
+            QVERIFY2(times[i + 1] - times[i] >= 5000000, qPrintable(QString("packet %1").arg(i)));
+            ++paused;
+        }
+    }
+    QCOMPARE(paused, 13);
+}
+
+void TestDfuUpdateEngine::badDevice_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<int>>("mouse");
+    QTest::newRow("garbage") << "garbage"
+                             << ": => Unknown device" << QList<int>{};
+    QTest::newRow("late") << "late"
+                          << ": => The device does not respond" << QList<int>{};
+    QTest::newRow("absent") << "absent"
+                            << ": => The USB device is occupied or does not exist." << QList<int>{};
+    QTest::newRow("refuses image") << "refuse"
+                                   << "Confirm the firmware upgrade information\n: => Fail"
+                                   << QList<int>{0, 1};
+    QTest::newRow("vanishes") << "vanish"
+                              << "Download failure Location: 0x000001F0" << QList<int>{0};
+}
+
+void TestDfuUpdateEngine::badDevice() {
+    QFETCH(QString, fault);
+    QFETCH(QString, line);
+    QFETCH(QList<int>, mouse);
+    DfuEngineFixture f(buildDfuImageOfSize(2000));
+    if (fault == "garbage")
+        f.device->garbage_replies = true;
+    else if (fault == "late")
+        f.device->reply_delay_ms = 400;
+    else if (fault == "absent")
+        f.backend->removeDevice(f.device);
+    else if (fault == "refuse")
+        f.device->refuse_image = true;
+    else if (fault == "vanish")
+        f.device->vanish_at_byte = 480;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(f.runDownload(8000));
+    QCOMPARE(f.overed, QList<bool>{false});
+    QVERIFY2(f.logText().replace(QRegularExpression(" \\(\\d+\\.\\d+s\\)"), "").contains(line),
+             qPrintable(f.logText()));
+    QCOMPARE(f.device->mouseEnableCalls(), mouse);
+    QVERIFY(!f.engine->usb_device_open);
+    if (fault != "absent")
+        QCOMPARE(f.headings().last(), QString("Close USB"));
+    if (fault == "absent")
+        QVERIFY(f.device_finds >= 1); // asked the tab to list again before giving up
+}
+
+void TestDfuUpdateEngine::wrongCrcFails() {
+    DfuEngineFixture f(buildDfuImageOfSize(900));
+    f.device->wrong_crc = true;
+    QVERIFY(f.runDownload());
+    QCOMPARE(f.overed, QList<bool>{false});
+    QVERIFY(f.logHas("Download completed, verify the result\n: => Send successfully"));
+    QVERIFY(f.logHas(": => Executed failure"));
+    QCOMPARE(f.headings().mid(7), (QStringList{"Exit DFU mode", "Close USB"}));
+    QCOMPARE(f.device->restarts(), 0);
+}
+
+void TestDfuUpdateEngine::oldVersionAfterRestartTimesOut() {
+    DfuEngineFixture f(buildDfuImageOfSize(600));
+    f.device->keep_old_version = true;
+    QVERIFY(f.runDownload(15000));
+    QCOMPARE(f.overed, QList<bool>{false});
+    QCOMPARE(f.headings(), kRestartFlow);
+    QVERIFY(f.logHas(": => Timeout failure!"));
+    QCOMPARE(f.device->restarts(), 1);
+    // The bar restarts at 0 for the wait and climbs to 100.
+    const int wait_start = f.progress.lastIndexOf(0);
+    QVERIFY(wait_start > 0);
+    const QList<int> wait = f.progress.mid(wait_start);
+    QVERIFY(wait.size() > 10);
+    QVERIFY(std::is_sorted(wait.begin(), wait.end()));
+    QCOMPARE(wait.last(), 100);
+}
+
+void TestDfuUpdateEngine::stopDuringTransfer() {
+    DfuEngineFixture f(buildDfuImageOfSize(64 * 1024));
+    f.engine->trans_wait = 1; // about a second of transfer
+    QVERIFY(f.engine->startUpdate());
+    QElapsedTimer t;
+    t.start();
+    while (f.device->receivedImage().size() < 2000 && t.elapsed() < 5000)
+        f.processFor(2);
+    QVERIFY(f.device->receivedImage().size() >= 2000);
+    f.engine->stopUpdate();
+    QCOMPARE(int(f.engine->update_thread_run), int(DfuUpdateEngine::RUN_IDLE));
+    QVERIFY(f.waitWorker(3000));
+    QVERIFY(f.overed.isEmpty());
+    QVERIFY(f.logHas("Stop Upgrade"));
+    QVERIFY(!f.logHas("Fail"));
+    QCOMPARE(f.headings().mid(f.headings().size() - 2), (QStringList{"Exit DFU mode", "Close USB"}));
+    QVERIFY(f.device->receivedImage().size() < 64 * 1024);
+    QCOMPARE(f.device->mouseEnableCalls(), (QList<int>{0, 1}));
+    QVERIFY(!f.engine->usb_device_open);
+}
+
+void TestDfuUpdateEngine::engineDiesDuringRestartWait() {
+    DfuEngineFixture f(buildDfuImageOfSize(300));
+    f.device->keep_old_version = true;
+    QVERIFY(f.engine->startUpdate());
+    QElapsedTimer t;
+    t.start();
+    while (!f.logHas("Wait for device initialization") && t.elapsed() < 5000)
+        f.processFor(5);
+    QVERIFY(f.logHas("Wait for device initialization"));
+    t.restart();
+    f.engine.reset(); // joins the worker
+    QVERIFY2(t.elapsed() < 2000, "the engine must not wait out the ten seconds");
+}
+
+void TestDfuUpdateEngine::readVersionsAndRestartFunctions() {
+    DfuEngineFixture f{QByteArray()};
+    f.device->setVersions(QByteArray::fromHex("0102040308070605"), QByteArray::fromHex("ab00ffee78563412"));
+    QVERIFY(f.runFunction(DfuUpdateEngine::GET_DEV_VERSION_FUN));
+    QCOMPARE(f.fun_overed, 1);
+    QCOMPARE(f.headings(),
+             (QStringList{"Open USB", "Checking Device Connections", "Get Device Version", "Close USB"}));
+    const QString text = f.logText();
+    QVERIFY(text.contains(": => Read Controller\n"));
+    QVERIFY(text.contains(": = => Controller Firmware Version: 0x0102030405060708"));
+    QVERIFY(text.contains(": = => App Firmware Version: 0xAB00EEFF12345678"));
+    QVERIFY(text.contains(": = => Version Major: 0xAB"));
+    QVERIFY(text.contains(": = => Version Revision: 0xEEFF"));
+    QVERIFY(text.contains(": = => Version Build Num: 0x12345678"));
+    QVERIFY(!text.contains(QRegularExpression("Read App \\(")));
+
+    f.device->garbage_replies = true;
+    QVERIFY(f.runFunction(DfuUpdateEngine::GET_DEV_VERSION_FUN));
+    QCOMPARE(f.fun_overed, 2);
+    QVERIFY(!f.logHas("Get Device Version")); // connection check failed first
+
+    f.device->garbage_replies = false;
+    QVERIFY(f.runFunction(DfuUpdateEngine::RESTART_DEVICE_FUN));
+    QCOMPARE(f.fun_overed, 3);
+    QVERIFY(f.logHas("Restart the device\n: => Success"));
+    f.processFor(60);
+    QCOMPARE(f.device->restarts(), 1);
+}
+
+void TestDfuUpdateEngine::programAllowChecks() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fw.bin");
+    DfuEngineFixture f{QByteArray()};
+    int reloads = 0;
+    int asked = 0;
+    bool answer = false;
+    f.engine->program_reloaded = [&] { ++reloads; };
+    f.engine->ask_use_program_in_memory = [&] {
+        ++asked;
+        return answer;
+    };
+    QVERIFY(!f.engine->checkProgramAllow());
+    QVERIFY(f.logHas("No program file is loaded, please load the program file first!"));
+
+    QVERIFY(writeFile(path, buildDfuImageOfSize(500)));
+    QVERIFY(f.program.loadProgramFile(path));
+    QVERIFY(f.engine->checkStartAllow());
+    QCOMPARE(reloads, 0);
+
+    // Changed on disk: loaded again before the download, which then sends the new bytes.
+    const QByteArray v2 = buildDfuImageOfSize(800);
+    QVERIFY(writeFile(path, v2));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(f.program.file_mtime.addSecs(3), QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(f.engine->checkProgramAllow());
+    QCOMPARE(reloads, 1);
+    QCOMPARE(f.program.file_datas, v2);
+    f.engine->dld_completed_mode = 1;
+    QVERIFY(f.runDownload());
+    QCOMPARE(f.device->receivedImage(), v2);
+
+    // Changed into something that is no image: refused.
+    QVERIFY(writeFile(path, "garbage"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(f.program.file_mtime.addSecs(3), QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(!f.engine->checkProgramAllow());
+    QVERIFY(f.logHas("Load failed!"));
+    QVERIFY(!f.program.isExist());
+
+    // Gone from disk: the user decides.
+    QVERIFY(writeFile(path, v2));
+    QVERIFY(f.program.loadProgramFile(path));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!f.engine->checkProgramAllow());
+    answer = true;
+    QVERIFY(f.engine->checkProgramAllow());
+    QCOMPARE(asked, 2);
+
+    // The chosen device unplugged: refused after listing once more.
+    int relists = 0;
+    f.engine->relist_devices = [&] { ++relists; };
+    f.backend->removeDevice(f.device);
+    QVERIFY(!f.engine->checkDeviceSelect());
+    QCOMPARE(relists, 1);
+    QVERIFY(f.logHas("No USB device is selected"));
+}
+
+void TestDfuUpdateEngine::oneWorkerAtATime() {
+    DfuEngineFixture f(buildDfuImageOfSize(20000));
+    f.engine->dld_completed_mode = 1;
+    QVERIFY(f.engine->startUpdate());
+    QVERIFY(!f.engine->startUpdate());
+    QVERIFY(!f.engine->startFunction(DfuUpdateEngine::GET_DEV_VERSION_FUN));
+    QVERIFY(f.waitWorker(10000));
+    QCOMPARE(f.overed, QList<bool>{true});
+    QCOMPARE(f.fun_overed, 0);
+}
+
+QTEST_GUILESS_MAIN(TestDfuUpdateEngine)
+#include "test_dfu_update_engine.moc"

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -33,6 +35,7 @@ QString& virtualDirOverride() {
     return dir;
 }
 
+#ifdef Q_OS_UNIX
 bool isCharDevice(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
@@ -53,6 +56,9 @@ void appendVirtualPorts(SerialPortList& list) {
         list.names << entry.fileName() + " #" + "Virtual serial port";
     }
 }
+#else
+void appendVirtualPorts(SerialPortList&) {}
+#endif
 
 QSerialPort::Parity toQtParity(int idx) {
     switch (idx) {

@@ -409,10 +409,10 @@ void TestSerialPortLink::deviceLoss() {
     std::atomic<bool> closed_ok{false};
     if (callback != "none")
         link->setSerialDisconnectCallBack([&] {
-            ++calls;
             on_port_thread = QThread::currentThread()->objectName() == "port_rx_thread";
             if (callback == "close")
                 closed_ok = link->close();
+            ++calls; // last, so that the checks below see the flags set
         });
     for (int round = 1; round <= 2; ++round) { // once per loss, also after a reopen
         QVERIFY(openLink());

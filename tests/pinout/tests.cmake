@@ -4,3 +4,4 @@ target_link_libraries(lmq_pinout_test_fixture PUBLIC Qt5::Core)
 lmq_add_test(test_pinout_lib_check SOURCES ${LMQ_DIR}/test_pinout_lib_check.cpp
   LIBS lmq_pinout_lib lmq_pinout_test_fixture)
 lmq_add_test(test_pinout_lib SOURCES ${LMQ_DIR}/test_pinout_lib.cpp LIBS lmq_pinout_lib lmq_pinout_test_fixture)
+lmq_add_test(test_pin_state_rules SOURCES ${LMQ_DIR}/test_pin_state_rules.cpp LIBS lmq_pinout_rules)

@@ -101,7 +101,11 @@ public:
     }
 
     std::unique_ptr<HidDeviceHandle> open(const QString& path, QString* error) override {
-        hid_device* dev = lib->ok ? hid_open_path(path.toLocal8Bit().constData()) : nullptr;
+        hid_device* dev = nullptr;
+        if (lib->ok) {
+            std::lock_guard<std::mutex> lock(mutex);
+            dev = hid_open_path(path.toLocal8Bit().constData());
+        }
         if (!dev) {
             if (error)
                 *error =

@@ -1,0 +1,7 @@
+# Pin library: group states after a pin change, chip type change, loading.
+if(benchmark_FOUND)
+  add_executable(bench_pinout ${LMQ_DIR}/bench_pinout.cpp)
+  target_link_libraries(bench_pinout PRIVATE lmq_pinout_lib benchmark::benchmark)
+  target_compile_definitions(bench_pinout PRIVATE LMQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(bench_pinout PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+endif()

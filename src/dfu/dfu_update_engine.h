@@ -85,8 +85,8 @@ public:
     // Joins a worker that is running or has finished (tests, shutdown).
     void waitWorker();
 
-    // Milliseconds spent sending the image in the last download.
-    qint64 lastTransferMs() const { return last_transfer_ms; }
+    // Nanoseconds spent sending the image in the last download.
+    qint64 lastTransferNs() const { return last_transfer_ns; }
     int progressValue() const { return progress_value; }
 
 signals:
@@ -143,7 +143,7 @@ private:
     std::atomic<bool> closing{false};
     std::atomic<int> log_number{1};
     std::atomic<int> progress_value{0};
-    std::atomic<qint64> last_transfer_ms{0};
+    std::atomic<qint64> last_transfer_ns{0};
     QElapsedTimer start_time;
     bool on_worker = false;
 };

@@ -218,7 +218,7 @@ bool DfuUpdateEngine::downloadToDevice() {
             Fun::delayMsNoSleep(wait_ms);
         }
     }
-    last_transfer_ms = transfer.elapsed();
+    last_transfer_ns = transfer.nsecsElapsed();
     if (ok && index == size) {
         logResult(str(SUCCESS_STR), GREEN);
         return true;

@@ -157,7 +157,8 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
         if (packet_count > 0) {
             // The firmware ends a counted test by itself and reports it.
             const double air_ms = airTimeUs(u8(params, 3), u8(params, 1)) * packet_count / 1000.0;
-            end_report.report = commandComplete(OP_LE_END, 0, le16(0));
+            const int end_status = fault.status_opcode == OP_LE_END ? fault.status : 0;
+            end_report.report = commandComplete(OP_LE_END, end_status, le16(0));
             end_report.delay_ms = static_cast<int>(std::ceil(air_ms)) + 1;
             end_report.generation = gen;
         }
@@ -216,7 +217,7 @@ QByteArray RfTestBoard::rssiReport() {
 void RfTestBoard::queueOutput(const QByteArray& reply, int, int extra_delay_ms, quint64 generation) {
     std::lock_guard<std::mutex> lock(mutex);
     Queued q;
-    q.out.reply = reply;
+    q.out.reply = reply.left(std::max(0, reply.size() - fault.truncate_by));
     q.out.garbage = QByteArray(fault.garbage_before, '\0');
     for (int i = 0; i < q.out.garbage.size(); ++i)
         q.out.garbage[i] = static_cast<char>(0xA5 ^ (i * 37)); // never 0x04 first

@@ -29,6 +29,7 @@ struct RfBoardFaults {
     int split_pieces = 1;      // a reply comes in that many writes
     int split_delay_ms = 0;    // pause between the pieces
     int reply_delay_ms = 0;    // a slow board
+    int truncate_by = 0;       // replies lose that many bytes at the end
     int vanish_at_command = 0; // the n-th command (1-based) unplugs the board
 };
 

@@ -113,7 +113,7 @@ RfStepOutcome RfBaseTest::runStep(const RfStep& step, bool no_reply) {
         sleepFor(0.1);
         outcome = RfStepOutcome::Success;
     } else if (sent) {
-        const RfReadResult rx = readReply(step.reply_len, step.timeout_s);
+        const RfReadResult rx = host->readData(step.reply_len, step.timeout_s);
         if (!rx.ok) {
             outcome = RfStepOutcome::NoReply;
         } else {

@@ -61,8 +61,9 @@ protected:
     // Runs one command step under the host's step lock. no_reply skips the
     // read (device-no-reply mode).
     RfStepOutcome runStep(const RfStep& step, bool no_reply);
-    // Reads the expected reply of an already sent command, in short slices
-    // so that a runner being destroyed does not wait out a long time-out.
+    // Waits for a reply that the device sends on its own, in short reads so
+    // that a runner being destroyed does not sit out a long wait. (A command
+    // step reads its reply in one read: its time-out is at most 2 s.)
     RfReadResult readReply(int len, double timeout_s);
 
     // Starts a named worker; finished workers are reaped first.

@@ -1,5 +1,6 @@
 #include "dfu/dfu_update_engine.h"
 
+#include "config/config.h"
 #include "dfu/dfu_log.h"
 #include "dfu/dfu_program.h"
 #include "fun/fun.h"
@@ -39,10 +40,47 @@ bool DfuUpdateEngine::startWorker(const char* name, void (DfuUpdateEngine::*body
     if (isWorkerRunning())
         return false;
     waitWorker();
-    worker.reset(QThread::create([this, body] { (this->*body)(); }));
+    worker.reset(QThread::create([this, body] {
+        // An exception must not leave the thread: it would end the tool.
+        try {
+            (this->*body)();
+        } catch (...) {
+            endAfterFault(body);
+        }
+    }));
     worker->setObjectName(QString::fromLatin1(name));
     worker->start();
     return true;
+}
+
+void DfuUpdateEngine::endAfterFault(void (DfuUpdateEngine::*body)()) {
+    try {
+        hid->close_device();
+    } catch (...) {
+    }
+    usb_device_open = false;
+    if (body == &DfuUpdateEngine::runFunction) {
+        emit fun_run_overed();
+        return;
+    }
+    int active = RUN_ACTIVE;
+    if (update_thread_run.compare_exchange_strong(active, RUN_IDLE))
+        emit update_overed(false);
+    else
+        update_thread_run = RUN_STOPPED;
+}
+
+int DfuUpdateEngine::buffSizeItem(int stored) {
+    if (stored > 1024)
+        return 128;
+    return qMax(1, (stored + 127) / 128) * 128;
+}
+
+void DfuUpdateEngine::loadSettings(const FaceConfig& cfg) {
+    device_buff_size = buffSizeItem(cfg.intCfg(QStringLiteral("DFU_BUUF_SIZE")));
+    const int wait = cfg.intCfg(QStringLiteral("DFU_TRANS_WAIT"));
+    trans_wait = wait >= 0 && wait <= 1000 ? wait : 0;
+    dld_completed_mode = cfg.intCfg(QStringLiteral("DFU_COMPLETES_MODE")) == 1 ? 1 : 0;
 }
 
 bool DfuUpdateEngine::startUpdate() {
@@ -67,7 +105,7 @@ bool DfuUpdateEngine::startFunction(int cmd) {
 void DfuUpdateEngine::stopUpdate() {
     int active = RUN_ACTIVE;
     if (update_thread_run.compare_exchange_strong(active, RUN_STOP_REQUEST))
-        logMessage(Font::formatHtml(str(DFU_STOP_STR), 4, RED, true));
+        logMessage(heading(log_number++, str(DFU_STOP_STR), RED));
     QElapsedTimer waited;
     waited.start();
     while (update_thread_run == RUN_STOP_REQUEST && waited.elapsed() < STOP_WAIT_MS)

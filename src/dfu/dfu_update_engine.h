@@ -9,6 +9,7 @@
 #include <memory>
 
 class DfuProgram;
+class FaceConfig;
 class HidDeviceControl;
 class QThread;
 struct HidReadResult;
@@ -51,6 +52,11 @@ public:
     std::atomic<int> device_buff_size{256};
     std::atomic<int> trans_wait{0};
     std::atomic<int> dld_completed_mode{0};
+
+    // Takes DFU_BUUF_SIZE, DFU_TRANS_WAIT and DFU_COMPLETES_MODE from the
+    // settings store, brought into range as the tab's controls show them.
+    void loadSettings(const FaceConfig& cfg);
+    static int buffSizeItem(int stored);
 
     // Shared state.
     std::atomic<int> update_thread_run{RUN_IDLE};
@@ -101,6 +107,7 @@ private:
     void runUpdate();
     void runFunction();
     bool startWorker(const char* name, void (DfuUpdateEngine::*body)());
+    void endAfterFault(void (DfuUpdateEngine::*body)());
     bool downloadSteps(bool* dfu_mode);
     bool finishDownload(bool* dfu_mode);
 

@@ -52,6 +52,8 @@ private slots:
     void readVersionsAndRestartFunctions();
     void programAllowChecks();
     void oneWorkerAtATime();
+    void settingsIntoRange_data();
+    void settingsIntoRange();
 };
 
 void TestDfuUpdateEngine::initTestCase() {
@@ -382,6 +384,38 @@ void TestDfuUpdateEngine::oneWorkerAtATime() {
     QVERIFY(f.waitWorker(10000));
     QCOMPARE(f.overed, QList<bool>{true});
     QCOMPARE(f.fun_overed, 0);
+}
+
+void TestDfuUpdateEngine::settingsIntoRange_data() {
+    QTest::addColumn<int>("buff");
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("want_buff");
+    QTest::addColumn<int>("want_wait");
+    QTest::addColumn<int>("want_mode");
+    QTest::newRow("defaults") << 256 << 0 << 0 << 256 << 0 << 0;
+    QTest::newRow("in range") << 1024 << 1000 << 1 << 1024 << 1000 << 1;
+    QTest::newRow("between items") << 300 << 5 << 0 << 384 << 5 << 0;
+    QTest::newRow("too small") << 0 << -1 << 2 << 128 << 0 << 0;
+    QTest::newRow("too large") << 4096 << 1001 << -1 << 128 << 0 << 0;
+}
+
+void TestDfuUpdateEngine::settingsIntoRange() {
+    QFETCH(int, buff);
+    QFETCH(int, wait);
+    QFETCH(int, mode);
+    QFETCH(int, want_buff);
+    QFETCH(int, want_wait);
+    QFETCH(int, want_mode);
+    FaceConfig cfg(QStringLiteral("dfu_settings_test.temp"));
+    QVERIFY(cfg.setIntCfgValue("DFU_BUUF_SIZE", buff));
+    QVERIFY(cfg.setIntCfgValue("DFU_TRANS_WAIT", wait));
+    QVERIFY(cfg.setIntCfgValue("DFU_COMPLETES_MODE", mode));
+    DfuEngineFixture f{QByteArray()};
+    f.engine->loadSettings(cfg);
+    QCOMPARE(int(f.engine->device_buff_size), want_buff);
+    QCOMPARE(int(f.engine->trans_wait), want_wait);
+    QCOMPARE(int(f.engine->dld_completed_mode), want_mode);
 }
 
 QTEST_GUILESS_MAIN(TestDfuUpdateEngine)

@@ -1,0 +1,139 @@
+#include "rf_signal_collection/rf_signal_collection_face.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QFont timesFont(int points, bool bold = false) {
+    QFont font(QStringLiteral("Times New Roman"), points);
+    font.setBold(bold);
+    return font;
+}
+
+QComboBox* makeBox(QWidget* parent, const char* name, bool bold = false) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    if (bold)
+        box->setFont(timesFont(12, true));
+    return box;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFont(timesFont(12, true));
+    button->setMinimumHeight(32);
+    return button;
+}
+
+QGroupBox* makeGroup(QWidget* parent, const char* name) {
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(QLatin1String(name));
+    return group;
+}
+
+QLabel* dashLabel(QWidget* parent) {
+    auto* dash = new QLabel(QStringLiteral("-"), parent);
+    dash->setAlignment(Qt::AlignCenter);
+    return dash;
+}
+} // namespace
+
+void Ui_rfSignalCollection::setupUi(QWidget* form) {
+    form->setObjectName(QStringLiteral("rfSignalCollection"));
+    form->resize(726, 595);
+    form->setFont(timesFont(10));
+    mainLayout = new QHBoxLayout(form);
+    mainLayout->setContentsMargins(4, 4, 4, 4);
+    matplotLayout = new QVBoxLayout();
+    matplotLayout->setObjectName(QStringLiteral("matplotLayout"));
+    mainLayout->addLayout(matplotLayout, 1);
+    settingLayout = new QVBoxLayout();
+    settingLayout->setObjectName(QStringLiteral("settingLayout"));
+    mainLayout->addLayout(settingLayout);
+
+    portGroupBox = makeGroup(form, "portGroupBox");
+    portGroupBox->setMaximumWidth(240);
+    auto* port_layout = new QVBoxLayout(portGroupBox);
+    portGridLayout = new QGridLayout();
+    portGridLayout->setObjectName(QStringLiteral("portGridLayout"));
+    portNumLabel = makeLabel(portGroupBox, "portNumLabel");
+    portNumCBox = makeBox(portGroupBox, "portNumCBox");
+    portNumCBox->setMinimumContentsLength(10);
+    portRateLabel = makeLabel(portGroupBox, "portRateLabel");
+    portRateCBox = makeBox(portGroupBox, "portRateCBox");
+    portRateCBox->setEditable(true);
+    portRateCBox->setInsertPolicy(QComboBox::NoInsert);
+    portChcekBitLabel = makeLabel(portGroupBox, "portChcekBitLabel");
+    portCheckBitCBox = makeBox(portGroupBox, "portCheckBitCBox");
+    portDataBitLabel = makeLabel(portGroupBox, "portDataBitLabel");
+    portDataBitCBox = makeBox(portGroupBox, "portDataBitCBox");
+    portStopBitLabel = makeLabel(portGroupBox, "portStopBitLabel");
+    portStopBitCBox = makeBox(portGroupBox, "portStopBitCBox");
+    const QPair<QLabel*, QComboBox*> rows[] = {{portNumLabel, portNumCBox},
+                                               {portRateLabel, portRateCBox},
+                                               {portChcekBitLabel, portCheckBitCBox},
+                                               {portDataBitLabel, portDataBitCBox},
+                                               {portStopBitLabel, portStopBitCBox}};
+    for (int r = 0; r < 5; ++r) {
+        portGridLayout->addWidget(rows[r].first, r, 0);
+        portGridLayout->addWidget(rows[r].second, r, 1);
+    }
+    portGridLayout->setColumnStretch(1, 1);
+    port_layout->addLayout(portGridLayout);
+    portCtrlButton = makeButton(portGroupBox, "portCtrlButton");
+    port_layout->addWidget(portCtrlButton);
+    settingLayout->addWidget(portGroupBox);
+
+    collectionGBox = makeGroup(form, "collectionGBox");
+    collectionGBox->setMaximumWidth(240);
+    collectionGBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* coll_layout = new QVBoxLayout(collectionGBox);
+
+    channelGroupBox = makeGroup(collectionGBox, "channelGroupBox");
+    channelLayout = new QHBoxLayout(channelGroupBox);
+    startChCBox = makeBox(channelGroupBox, "startChCBox", true);
+    endChCBox = makeBox(channelGroupBox, "endChCBox", true);
+    channelLayout->addWidget(startChCBox, 1);
+    channelLayout->addWidget(dashLabel(channelGroupBox));
+    channelLayout->addWidget(endChCBox, 1);
+    coll_layout->addWidget(channelGroupBox);
+
+    chScanTimeGroupBox = makeGroup(collectionGBox, "chScanTimeGroupBox");
+    chScanTimeLayout = new QVBoxLayout(chScanTimeGroupBox);
+    chTimeComboBox = makeBox(chScanTimeGroupBox, "chTimeComboBox", true);
+    chScanTimeLayout->addWidget(chTimeComboBox);
+    coll_layout->addWidget(chScanTimeGroupBox);
+
+    maxRssiGroupBox = makeGroup(collectionGBox, "maxRssiGroupBox");
+    maxRssiLayout = new QVBoxLayout(maxRssiGroupBox);
+    maxLastNumCBox = makeBox(maxRssiGroupBox, "maxLastNumCBox", true);
+    maxRssiLayout->addWidget(maxLastNumCBox);
+    coll_layout->addWidget(maxRssiGroupBox);
+
+    rssiRangeGroupBox = makeGroup(collectionGBox, "rssiRangeGroupBox");
+    rssiRangeLayout = new QHBoxLayout(rssiRangeGroupBox);
+    minRssiComboBox = makeBox(rssiRangeGroupBox, "minRssiComboBox", true);
+    maxRssiComboBox = makeBox(rssiRangeGroupBox, "maxRssiComboBox", true);
+    rssiRangeLayout->addWidget(minRssiComboBox, 1);
+    rssiRangeLayout->addWidget(dashLabel(rssiRangeGroupBox));
+    rssiRangeLayout->addWidget(maxRssiComboBox, 1);
+    coll_layout->addWidget(rssiRangeGroupBox);
+
+    coll_layout->addStretch(1);
+    collectionCtrlButton = makeButton(collectionGBox, "collectionCtrlButton");
+    coll_layout->addWidget(collectionCtrlButton);
+    settingLayout->addWidget(collectionGBox, 1);
+}

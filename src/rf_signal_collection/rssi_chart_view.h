@@ -1,0 +1,73 @@
+#pragma once
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QwtPlot;
+class QwtPlotPanner;
+class QwtPlotZoomer;
+class QwtPlotLegendItem;
+class QToolBar;
+class QAction;
+class ChannelBarChart;
+class BarLabelItem;
+class ChannelScaleDraw;
+
+// The RSSI bar chart: per channel a "highest" bar and a "latest" bar drawn
+// over each other, the whole-number dBm above each highest bar, and a
+// navigation toolbar (home, pan, zoom to rectangle, save). Heights are given
+// above the bottom of the display range. GUI thread only.
+class RssiChartView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RssiChartView(QWidget* parent = nullptr);
+
+    // Tick labels, one per channel index, and their bar colours (names).
+    void setChannels(const QStringList& tick_labels, const QStringList& colors);
+    void setTexts(const QString& x_title, const QString& y_title, const QString& max_title,
+                  const QString& cur_title);
+    // Draws the bars over bottom..top (dBm) and repaints. An unzoomed view
+    // follows the range; a zoomed or panned one keeps what the user chose.
+    void setBars(const QVector<int>& max_heights, const QVector<int>& cur_heights, int bottom, int top);
+
+    // Back to the whole range (the toolbar's home).
+    void resetView();
+    // Writes the chart as PNG, SVG or PDF, chosen by the file suffix.
+    bool savePlot(const QString& path);
+
+    // Labels drawn above the highest bars: channel index -> text.
+    QVector<QPair<int, QString>> barLabels() const;
+    QwtPlot* plot() const { return plot_; }
+    QToolBar* toolBar() const { return tool_bar; }
+    bool viewChanged() const { return view_changed; }
+
+    // The chart fonts: a CJK-capable sans-serif family list, so the Chinese
+    // axis titles render on every platform.
+    static QFont chartFont(int point_size, bool bold = false);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void initPlot();
+    void initToolBar();
+    void setMode(int mode);
+    void applyRange();
+    void onSaveClicked();
+
+    QwtPlot* plot_ = nullptr;
+    QToolBar* tool_bar = nullptr;
+    QAction* pan_action = nullptr;
+    QAction* zoom_action = nullptr;
+    QwtPlotPanner* panner = nullptr;
+    QwtPlotZoomer* zoomer = nullptr;
+    QwtPlotLegendItem* legend = nullptr;
+    ChannelBarChart* max_bars = nullptr; // owned by plot_
+    ChannelBarChart* cur_bars = nullptr;
+    BarLabelItem* labels = nullptr;
+    ChannelScaleDraw* x_draw = nullptr; // owned by the axis
+    int channel_count = 0;
+    int range_bottom = -110;
+    int range_top = -20;
+    bool view_changed = false;
+};

@@ -36,10 +36,19 @@ void DfuUpdateEngine::waitWorker() {
     }
 }
 
-bool DfuUpdateEngine::startWorker(const char* name, void (DfuUpdateEngine::*body)()) {
+bool DfuUpdateEngine::readyForWorker() {
+    // The tab learns of the end before the worker has closed the device; a
+    // new start at that moment waits for those last few milliseconds.
+    if (isWorkerRunning() && worker_ending)
+        worker->wait(ENDING_WAIT_MS);
     if (isWorkerRunning())
         return false;
     waitWorker();
+    worker_ending = false;
+    return true;
+}
+
+void DfuUpdateEngine::startWorker(const char* name, void (DfuUpdateEngine::*body)()) {
     worker.reset(QThread::create([this, body] {
         // An exception must not leave the thread: it would end the tool.
         try {
@@ -50,7 +59,6 @@ bool DfuUpdateEngine::startWorker(const char* name, void (DfuUpdateEngine::*body
     }));
     worker->setObjectName(QString::fromLatin1(name));
     worker->start();
-    return true;
 }
 
 void DfuUpdateEngine::endAfterFault(void (DfuUpdateEngine::*body)()) {
@@ -59,6 +67,7 @@ void DfuUpdateEngine::endAfterFault(void (DfuUpdateEngine::*body)()) {
     } catch (...) {
     }
     usb_device_open = false;
+    worker_ending = true;
     if (body == &DfuUpdateEngine::runFunction) {
         emit fun_run_overed();
         return;
@@ -84,22 +93,20 @@ void DfuUpdateEngine::loadSettings(const FaceConfig& cfg) {
 }
 
 bool DfuUpdateEngine::startUpdate() {
-    if (isWorkerRunning())
+    if (!readyForWorker())
         return false;
     // Set before the thread starts, so that a stop pressed at once is seen.
     update_thread_run = RUN_ACTIVE;
-    if (!startWorker("runUpdate", &DfuUpdateEngine::runUpdate)) {
-        update_thread_run = RUN_IDLE;
-        return false;
-    }
+    startWorker("runUpdate", &DfuUpdateEngine::runUpdate);
     return true;
 }
 
 bool DfuUpdateEngine::startFunction(int cmd) {
-    if (isWorkerRunning())
+    if (!readyForWorker())
         return false;
     function_cmd = cmd;
-    return startWorker("runFunction", &DfuUpdateEngine::runFunction);
+    startWorker("runFunction", &DfuUpdateEngine::runFunction);
+    return true;
 }
 
 void DfuUpdateEngine::stopUpdate() {
@@ -154,6 +161,7 @@ void DfuUpdateEngine::runUpdate() {
     if (!openDeviceAndCheck(true)) {
         if (usb_device_open)
             openOrCloseUsbDevice(false);
+        worker_ending = true;
         if (running())
             emit update_overed(false);
     } else {
@@ -166,6 +174,7 @@ void DfuUpdateEngine::runUpdate() {
         if (dfu_mode)
             setDeviceDfuMode(false);
         if (running()) {
+            worker_ending = true;
             emit update_overed(result);
             QThread::msleep(10);
         }
@@ -223,6 +232,7 @@ void DfuUpdateEngine::runFunction() {
         if (usb_device_open)
             openOrCloseUsbDevice(false);
     }
+    worker_ending = true;
     emit fun_run_overed();
 }
 

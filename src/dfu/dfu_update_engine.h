@@ -41,6 +41,8 @@ public:
     static constexpr int FINISH_RESULT_MS = 1000;
     static constexpr int RESTART_WAIT_MS = 10000;
     static constexpr int STOP_WAIT_MS = 10000;
+    // A start waits this long for a worker that has already reported its end.
+    static constexpr int ENDING_WAIT_MS = 2000;
     // A worker waits this long for the GUI thread to list the devices.
     static constexpr int REFIND_WAIT_MS = 3000;
 
@@ -106,7 +108,8 @@ private:
     // Workers.
     void runUpdate();
     void runFunction();
-    bool startWorker(const char* name, void (DfuUpdateEngine::*body)());
+    bool readyForWorker();
+    void startWorker(const char* name, void (DfuUpdateEngine::*body)());
     void endAfterFault(void (DfuUpdateEngine::*body)());
     bool downloadSteps(bool* dfu_mode);
     bool finishDownload(bool* dfu_mode);
@@ -148,6 +151,7 @@ private:
     DfuProgram* program;
     std::unique_ptr<QThread> worker;
     std::atomic<bool> closing{false};
+    std::atomic<bool> worker_ending{false};
     std::atomic<int> log_number{1};
     std::atomic<int> progress_value{0};
     std::atomic<qint64> last_transfer_ns{0};

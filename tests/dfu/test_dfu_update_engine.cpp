@@ -384,6 +384,18 @@ void TestDfuUpdateEngine::oneWorkerAtATime() {
     QVERIFY(f.waitWorker(10000));
     QCOMPARE(f.overed, QList<bool>{true});
     QCOMPARE(f.fun_overed, 0);
+
+    // The tab may start the next operation as soon as it hears of the end,
+    // while the worker is still closing the device.
+    bool next_started = false;
+    connect(f.engine.get(), &DfuUpdateEngine::update_overed, this,
+            [&] { next_started = f.engine->startFunction(DfuUpdateEngine::GET_DEV_VERSION_FUN); });
+    QVERIFY(f.engine->startUpdate());
+    QTRY_VERIFY_WITH_TIMEOUT(f.overed.size() == 2, 10000);
+    QVERIFY(next_started);
+    QVERIFY(f.waitWorker(5000));
+    QCOMPARE(f.fun_overed, 1);
+    QVERIFY(f.logHas("Get Device Version"));
 }
 
 void TestDfuUpdateEngine::settingsIntoRange_data() {

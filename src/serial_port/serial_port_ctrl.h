@@ -13,10 +13,15 @@
 // after the hardware ports, sorted by name, as a port whose device name is
 // the symlink's full path, whose short name is the symlink's name and whose
 // description is "Virtual serial port". A board simulator publishes itself
-// there (see simulators/serial_common/pty_device.h), and so does
+// there (see simulators/serial_common/pty_device.h); by hand:
+//   mkdir -p /tmp/lmq472x-serial
 //   socat pty,raw,echo=0,link=/tmp/lmq472x-serial/myboard -
 // so a simulated board appears in the port box like a real adapter. Tests
 // point the listing at a private folder with setVirtualPortDir.
+//
+// Pseudo-terminals carry no modem lines and the kernel forces 8 data bits
+// without parity on them; the link opens them all the same. On Linux a
+// choice of 1.5 stop bits goes out as 1 (termios has no 1.5).
 //
 // Threading. The port belongs to one thread, "port_rx_thread", started at
 // the first open and joined by the destructor. open, close and send called

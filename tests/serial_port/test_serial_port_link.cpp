@@ -332,11 +332,15 @@ void TestSerialPortLink::readAtTimeoutZeroLooksOnce() {
     QCOMPARE(link->readAt(hex("04 0E"), 7, 0).data, hex("04 0E 04 01 03 0C 00"));
     // Not enough yet: one look, then failure, although the rest is on its way.
     QVERIFY(fillBuffer(hex("04 0E 04")));
-    LateWriter late(*pty, hex("01 03 0C 00"), 600);
-    QElapsedTimer t;
-    t.start();
-    QVERIFY(!link->readAt(hex("04 0E"), 7, 0).ok);
-    QVERIFY(t.elapsed() < 500);
+    {
+        LateWriter late(*pty, hex("01 03 0C 00"), 1000);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!link->readAt(hex("04 0E"), 7, 0).ok);
+        QVERIFY(t.elapsed() < 800);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link->rxBufferSize(), 7, 2000);
+    QCOMPARE(link->readAt(hex("04 0E"), 7, 0).data, hex("04 0E 04 01 03 0C 00"));
 }
 
 void TestSerialPortLink::readAtSplitFrameAfterGarbage() {

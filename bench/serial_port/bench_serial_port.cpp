@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     const double cpu = processCpuSeconds() - cpu0;
     std::printf("round trip send(7 bytes) + read(7, 1.0), %d rounds, %d failed\n", rounds, failures);
-    std::printf("  median %.1f us   p99 %.1f us   max %.1f us\n", percentile(us, 0.5), percentile(us, 0.99),
-                percentile(us, 1.0));
+    std::printf("  median %.1f us   p90 %.1f us   p99 %.1f us   max %.1f us\n", percentile(us, 0.5),
+                percentile(us, 0.9), percentile(us, 0.99), percentile(us, 1.0));
     std::printf("  process CPU %.2f s over %.2f s wall (both ends in this process)\n", cpu, wall);
 
     board.stopResponder();
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     const double idle0 = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double idle = processCpuSeconds() - idle0;
-    std::printf("idle open link: %.3f ms CPU over 2 s (%.4f %% of one core)\n", idle * 1e3, idle / 2.0 * 100.0);
+    std::printf("idle open link: %.3f ms CPU over 2 s (%.4f %% of one core)\n", idle * 1e3,
+                idle / 2.0 * 100.0);
     link.close();
     return failures == 0 ? 0 : 2;
 }

@@ -91,6 +91,8 @@ private slots:
     void rxStop();
     void rxFullTrail();
     void rxStopFailureShown();
+    void rxStopDuringStartWaits();
+    void guiStopGivesUpOnBusyLink();
     void readRxCountOnce_data() { addTransports(); }
     void readRxCountOnce();
     void twoRunnersNeverInterleave_data() { addTransports(); }
@@ -316,9 +318,11 @@ void TestRfRunners::badReplies() {
     RfCarrierTest carrier(rig.get());
     carrier.startCarrierTest();
     const bool expect_ok = result == OK;
-    QVERIFY(RecordingHost::waitFor([&] {
-        return expect_ok ? rig->logHtml().size() >= 6 && !carrier.isStartRunning() : rig->carrierEnded() == 1;
-    }));
+    QVERIFY2(RecordingHost::waitFor([&] {
+                 return expect_ok ? rig->logHtml().size() >= 6 && !carrier.isStartRunning()
+                                  : rig->carrierEnded() == 1;
+             }),
+             qPrintable((rig->logHtml() + rig->tranHtml()).join('\n')));
     const QStringList log = rig->logHtml();
     QCOMPARE(log.at(1), result);
     if (!expect_ok) {
@@ -446,6 +450,44 @@ void TestRfRunners::rxStopFailureShown() {
              QStringList({"", "<font color=#0000ff>LE Test End Command</font><br>" + REPLY_FAILED}));
     QCOMPARE(opcodes(rig->board()), QStringList({"0C03", "2033", "201F"}));
     QCOMPARE(rig->rxEnded(), 0); // a failed stop is only logged
+}
+
+void TestRfRunners::rxStopDuringStartWaits() {
+    auto rig = RfRig::make("serial");
+    QVERIFY(rig->ok());
+    RfBoardFaults faults;
+    faults.reply_delay_ms = 40;
+    rig->board().setFaults(faults);
+    rig->board().setRxRate(0);
+    RfRxTest rx(rig.get());
+    rx.startRxTest();
+    QVERIFY(RecordingHost::waitFor([&] { return rx.isStartRunning(); }));
+    QVERIFY(rx.setStopTest());
+    QCOMPARE(opcodes(rig->board()), QStringList({"0C03", "2033", "201F"}));
+    QCOMPARE(rig->board().mode(), RfTestBoard::Mode::Idle);
+    QCOMPARE(rig->rxEnded(), 0);
+}
+
+// A stop on the GUI thread must not block for long while another runner
+// holds the link (here a counted test waiting for its end report).
+void TestRfRunners::guiStopGivesUpOnBusyLink() {
+    auto rig = RfRig::make("serial");
+    QVERIFY(rig->ok());
+    RfTxTest tx(rig.get());
+    QVERIFY(tx.tx_packet_count.setPacketCount(2000));
+    QVERIFY(tx.le_tx_v2.setDataLen(255));
+    QVERIFY(tx.le_tx_v2.setPhyVal(3)); // 34 s on air, 170 s of waiting
+    tx.startTxTest();
+    QVERIFY(RecordingHost::waitFor([&] { return rig->logHtml().contains(cmd("[Wait LE Test End]")); }));
+    RfCarrierTest carrier(rig.get());
+    rig->clearLogs();
+    QElapsedTimer timer;
+    timer.start();
+    carrier.stopCarrierTest();
+    QVERIFY(timer.elapsed() < RfBaseTest::GUI_LOCK_WAIT_MS + 2000);
+    QCOMPARE(rig->logHtml(), QStringList({cmd("[Reset Command]"), SEND_FAILED}));
+    QCOMPARE(rig->tranLog().size(), 1); // the send entry of what could not be sent
+    QCOMPARE(opcodes(rig->board()).size(), 4);
 }
 
 void TestRfRunners::readRxCountOnce() {

@@ -149,8 +149,11 @@ void RfSignalCollectionDlg::setStatusView(bool lose) {
 void RfSignalCollectionDlg::viewStatus(int code, const QString& text) {
     status_code = code;
     status_text = text;
+    // Through the main window's signal by name: the panel library does not
+    // link the main window, which links every panel.
     if (gol.main_dlg)
-        gol.main_dlg->setStatusView(code, text);
+        QMetaObject::invokeMethod(static_cast<QObject*>(gol.main_dlg), "status_view_changed",
+                                  Q_ARG(int, code), Q_ARG(QString, text));
 }
 
 void RfSignalCollectionDlg::readSettings() {

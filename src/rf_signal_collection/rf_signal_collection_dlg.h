@@ -103,6 +103,7 @@ private:
     void onDataBitsChanged(int idx);
     void onStopBitsChanged(int idx);
     void setPortBoxesEnabled(bool on);
+    void showOpenFailure();
 
     // Collection boxes.
     void onStartChChanged(int idx);

@@ -8,6 +8,7 @@
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "serial_port/serial_port_ctrl.h"
 
+#include <QDebug>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -158,6 +159,19 @@ void RfSignalCollectionDlg::setPortBoxesEnabled(bool on) {
         box->setEnabled(on);
 }
 
+void RfSignalCollectionDlg::showOpenFailure() {
+    const QString title = gol.language->getStr(PORT_OPEN_STR);
+    const QString info = gol.language->getStr(PORT_OPEN_FAIL_STR);
+    // The main window's signal by name, as for the status line.
+    if (gol.main_dlg)
+        QMetaObject::invokeMethod(static_cast<QObject*>(gol.main_dlg), "message_box_view",
+                                  Q_ARG(QString, title), Q_ARG(int, 0), Q_ARG(int, QMessageBox::Critical),
+                                  Q_ARG(QString, serial->getPortNum()), Q_ARG(QString, info),
+                                  Q_ARG(MsgCallback, MsgCallback()), Q_ARG(QWidget*, nullptr));
+    else
+        qWarning().noquote() << title << serial->getPortNum() << info;
+}
+
 void RfSignalCollectionDlg::portCtrlClicked() {
     if (!init_done)
         return;
@@ -170,12 +184,7 @@ void RfSignalCollectionDlg::portCtrlClicked() {
         setPortBoxesEnabled(true);
     } else {
         if (!serial->open()) {
-            if (gol.main_dlg)
-                gol.main_dlg->setToMessageView(gol.language->getStr(PORT_OPEN_STR), 0, QMessageBox::Critical,
-                                               serial->getPortNum(),
-                                               gol.language->getStr(PORT_OPEN_FAIL_STR));
-            else
-                qWarning("serial port not opened: %s", qPrintable(serial->getPortNum()));
+            showOpenFailure();
             return;
         }
         port_open = true;

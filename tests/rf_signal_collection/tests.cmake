@@ -1,3 +1,6 @@
 lmq_add_test(test_rf_signal_collection_contrl
   SOURCES ${LMQ_DIR}/test_rf_signal_collection_contrl.cpp
   LIBS lmq_rf_signal_collection)
+lmq_add_test(test_rssi_bar_data SOURCES ${LMQ_DIR}/test_rssi_bar_data.cpp LIBS lmq_rf_signal_collection)
+lmq_add_test(test_rf_signal_collection_dlg SOURCES ${LMQ_DIR}/test_rf_signal_collection_dlg.cpp
+  LIBS lmq_rf_signal_collection_gui lmq_sim_rssi_board GUI)

@@ -1,0 +1,404 @@
+// The RF signal collection tab driven as a user drives it, against the
+// simulated RSSI viewer board on a pseudo-terminal.
+#include "combox/extended_combobox.h"
+#include "config/config.h"
+#include "gol.h"
+#include "language/languge.h"
+#include "main_face/gui_init.h"
+#include "rf_signal_collection/rf_signal_collection_contrl.h"
+#include "rf_signal_collection/rf_signal_collection_dlg.h"
+#include "rf_signal_collection/rssi_chart_view.h"
+#include "rssi_board/rssi_board_sim.h"
+#include "serial_port/serial_port_ctrl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+#include <qwt_plot.h>
+
+namespace {
+// Puts every key of the tab back to its default.
+void resetSgclConfig() {
+    FaceConfig defaults(QStringLiteral("unused.temp"));
+    QString text;
+    QTextStream out(&text);
+    defaults.saveRfSingFaceIntConfigToFile(out, false);
+    defaults.saveRfSingFaceStrConfigToFile(out, false);
+    out.flush();
+    gol.face_cfg->loadTabConfigText(text, CfgArea::RfSing);
+}
+
+int cfgInt(const char* key) {
+    return gol.face_cfg->intCfg(QLatin1String(key));
+}
+
+int dbmIndex(int dbm) {
+    return dbm + 110;
+}
+} // namespace
+
+class TestRfSignalCollectionDlg : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir port_dir;
+    QTemporaryDir files;
+    std::unique_ptr<RssiBoardSim> board;
+    std::unique_ptr<RfSignalCollectionDlg> dlg;
+
+    void makePanel() {
+        dlg = std::make_unique<RfSignalCollectionDlg>();
+        dlg->resize(900, 600);
+        dlg->show();
+        dlg->initFaceView();
+    }
+    const Ui_rfSignalCollection& ui() const { return dlg->form(); }
+    void openPort() {
+        QVERIFY(!dlg->isPortOpen());
+        ui().portCtrlButton->click();
+        QVERIFY(dlg->isPortOpen());
+    }
+    void startCollection() {
+        ui().collectionCtrlButton->click();
+        QVERIFY(dlg->isCollecting());
+    }
+    QVector<int> fullScan(int v) const { return QVector<int>(40, v); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void openWhileBoardStreams();
+    void startAsksForPanelRange_data();
+    void startAsksForPanelRange();
+    void stopAndCloseStopCollection();
+    void refusedStart_data();
+    void refusedStart();
+    void boardDisappearsDuringCollection();
+    void slidingMaximumOfLastN();
+    void heightsAndLabels();
+    void displayRangeSnapsBack();
+    void settingsRangeCorrections();
+    void configFileRoundTrip();
+    void configFileRefused();
+    void chartSavesDocuments();
+    void textsFollowLanguage();
+};
+
+void TestRfSignalCollectionDlg::initTestCase() {
+    QVERIFY(port_dir.isValid());
+    SerialPortFind::setVirtualPortDir(port_dir.path());
+    guiInit(qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+void TestRfSignalCollectionDlg::init() {
+    gol.language->setModel(LGM_EN);
+    resetSgclConfig();
+    board = std::make_unique<RssiBoardSim>(7);
+    QVERIFY(board->start(QStringLiteral("rssi")));
+    // The machine may have ports of its own; the board is the stored choice.
+    gol.face_cfg->setStrCfgValue(QStringLiteral("SGCL_PORT"), board->portName());
+    makePanel();
+    QCOMPARE(dlg->form().portNumCBox->count(), SerialPortFind::findPortList().count);
+    QCOMPARE(dlg->serialPort()->getPortNum(), board->portName());
+}
+
+void TestRfSignalCollectionDlg::cleanup() {
+    dlg.reset();
+    board.reset();
+}
+
+void TestRfSignalCollectionDlg::cleanupTestCase() {
+    guiShutdown();
+}
+
+void TestRfSignalCollectionDlg::openWhileBoardStreams() {
+    // A board left collecting by an earlier session: its reports queue up on
+    // the line before the port is opened.
+    board->startStreaming(0, 39);
+    QTRY_VERIFY(board->reportsSent() >= 5);
+    openPort();
+    QVERIFY(board->stopCommands() >= 1);
+    QVERIFY(!board->isCollecting());
+    // Nothing stale is left for the next start to trip over.
+    QTest::qWait(80);
+    QVERIFY(!dlg->serialPort()->readAll().ok);
+    QCOMPARE(ui().portCtrlButton->text(), QStringLiteral("Close"));
+    QVERIFY(ui().collectionCtrlButton->isEnabled());
+    QVERIFY(!ui().portRateCBox->isEnabled());
+    QCOMPARE(dlg->statusCode(), 1);
+    QCOMPARE(dlg->statusText(), QStringLiteral("Ready!"));
+}
+
+void TestRfSignalCollectionDlg::startAsksForPanelRange_data() {
+    QTest::addColumn<QVector<int>>("steps"); // box index pairs: 0 start box, 1 end box
+    QTest::addColumn<int>("lower");
+    QTest::addColumn<int>("higher");
+    // 2430, 2440, then start 2450, then end 2420.
+    QTest::newRow("9..24") << QVector<int>{0, 14, 1, 19, 0, 24, 1, 9} << 9 << 24;
+    // Start 2480 and end 2402.
+    QTest::newRow("reversed full range") << QVector<int>{0, 39, 1, 0} << 0 << 39;
+}
+
+void TestRfSignalCollectionDlg::startAsksForPanelRange() {
+    QFETCH(QVector<int>, steps);
+    QFETCH(int, lower);
+    QFETCH(int, higher);
+    board->setFaults(RssiBoardSim::typicalFaults());
+    for (int i = 0; i < steps.size(); i += 2)
+        (steps[i] == 0 ? ui().startChCBox : ui().endChCBox)->setCurrentIndex(steps[i + 1]);
+    QCOMPARE(cfgInt("SGCL_START_FREQ"), ui().startChCBox->currentIndex());
+    QCOMPARE(cfgInt("SGCL_END_FREQ"), ui().endChCBox->currentIndex());
+    const int n = higher - lower + 1;
+    QCOMPARE(dlg->protocol()->channelCount(), n);
+    QCOMPARE(dlg->protocol()->getCollectionPackLen(), n + 4);
+
+    openPort();
+    startCollection();
+    QCOMPARE(board->lastStartParams(), (QVector<int>{lower, higher, 0}));
+    QVERIFY(!ui().startChCBox->isEnabled());
+    QVERIFY(!ui().chTimeComboBox->isEnabled());
+    QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Stop collecting"));
+    // The 500 ms timer takes the reports; every channel of the range gets a
+    // bar (the noise floor is well above -110), none outside it.
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->barHeights().cur[lower] > 0 && dlg->barHeights().cur[higher] > 0, 3000);
+    const RssiBarData::Heights h = dlg->barHeights();
+    for (int ch = 0; ch < 40; ++ch) {
+        const bool inside = ch >= lower && ch <= higher;
+        QVERIFY2(inside ? h.cur[ch] > 0 && h.max[ch] >= h.cur[ch] : h.cur[ch] == 0 && h.max[ch] == 0,
+                 qPrintable(QString::number(ch)));
+    }
+    const auto labels = dlg->chartView()->barLabels();
+    QVERIFY(!labels.isEmpty());
+    for (const auto& label : labels)
+        QVERIFY(label.first >= lower && label.first <= higher);
+}
+
+void TestRfSignalCollectionDlg::stopAndCloseStopCollection() {
+    openPort();
+    startCollection();
+    QTRY_VERIFY(board->reportsSent() >= 3);
+    const int stops = board->stopCommands();
+    ui().collectionCtrlButton->click();
+    QVERIFY(!dlg->isCollecting());
+    QCOMPARE(board->stopCommands(), stops + 1);
+    QVERIFY(!board->isCollecting());
+    QVERIFY(ui().startChCBox->isEnabled());
+    QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Start collecting"));
+
+    // Closing the main window stops a running collection.
+    startCollection();
+    dlg->closeStopCollection();
+    QVERIFY(!dlg->isCollecting());
+    QVERIFY(!board->isCollecting());
+}
+
+void TestRfSignalCollectionDlg::refusedStart_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("refused") << int(RssiBoardSim::Answer::Refuse);
+    QTest::newRow("silent") << int(RssiBoardSim::Answer::Silent);
+}
+
+void TestRfSignalCollectionDlg::refusedStart() {
+    QFETCH(int, answer);
+    openPort();
+    board->setStartAnswer(RssiBoardSim::Answer(answer));
+    ui().collectionCtrlButton->click();
+    QVERIFY(!dlg->isCollecting());
+    QCOMPARE(board->startCommands(), 3);
+    QCOMPARE(dlg->statusCode(), 2);
+    QCOMPARE(dlg->statusText(), QStringLiteral("Communication failure!"));
+    QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Start collecting"));
+    QVERIFY(ui().startChCBox->isEnabled());
+    QVERIFY(dlg->isPortOpen());
+}
+
+void TestRfSignalCollectionDlg::boardDisappearsDuringCollection() {
+    openPort();
+    startCollection();
+    QTRY_VERIFY(board->reportsSent() >= 3);
+    board->stop(); // unplugged
+    QTRY_VERIFY(!dlg->isPortOpen());
+    QTRY_COMPARE(dlg->statusText(), QStringLiteral("Device lost connection!"));
+    QCOMPARE(dlg->statusCode(), 2);
+    QVERIFY(!dlg->isCollecting());
+    QVERIFY(!dlg->serialPort()->isOpen());
+    QCOMPARE(ui().portCtrlButton->text(), QStringLiteral("Open"));
+    QVERIFY(!ui().collectionCtrlButton->isEnabled());
+    QVERIFY(ui().portRateCBox->isEnabled());
+    QVERIFY(ui().startChCBox->isEnabled());
+    // The ports were listed again, without the board.
+    for (int i = 0; i < ui().portNumCBox->count(); ++i)
+        QVERIFY(!ui().portNumCBox->itemText(i).startsWith(QStringLiteral("rssi")));
+}
+
+void TestRfSignalCollectionDlg::slidingMaximumOfLastN() {
+    ui().maxLastNumCBox->setCurrentIndex(2);
+    QCOMPARE(dlg->maxRssiNum(), 3);
+    QCOMPARE(cfgInt("SGCL_MAX_LAST_N"), 3);
+    const int scans[] = {-30, -40, -70, -60, -80};
+    for (int v : scans)
+        QVERIFY(dlg->setScanRssiToView(fullScan(v)));
+    const RssiBarData::Heights h = dlg->barHeights();
+    QCOMPARE(h.max[7], 50); // -60, the best of scans 3..5
+    QCOMPARE(h.cur[7], 30);
+    // A scan of the wrong length for the range is not taken.
+    QVERIFY(!dlg->setScanRssiToView(QVector<int>(39, -30)));
+    QCOMPARE(dlg->barHeights().max[7], 50);
+}
+
+void TestRfSignalCollectionDlg::heightsAndLabels() {
+    ui().maxLastNumCBox->setCurrentIndex(0); // N = 1: the highest bars are this scan
+    QVector<int> scan = fullScan(-120);
+    scan[0] = -65;
+    scan[1] = -20;
+    scan[2] = -5;
+    scan[3] = 0;
+    scan[4] = 3;
+    QVERIFY(dlg->setScanRssiToView(fullScan(-100)));
+    QVERIFY(dlg->setScanRssiToView(scan));
+    dlg->setMatplotView();
+    const RssiBarData::Heights h = dlg->barHeights();
+    QCOMPARE(h.cur.mid(0, 6), (QVector<int>{45, 90, 90, 10, 10, 0}));
+    QCOMPARE(h.max.mid(0, 6), (QVector<int>{45, 90, 90, 0, 0, 0}));
+    const auto labels = dlg->chartView()->barLabels();
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels[0].first, 0);
+    QCOMPARE(labels[0].second, QStringLiteral("65"));
+}
+
+void TestRfSignalCollectionDlg::displayRangeSnapsBack() {
+    QComboBox* min_box = ui().minRssiComboBox;
+    QComboBox* max_box = ui().maxRssiComboBox;
+    min_box->setCurrentIndex(dbmIndex(-20)); // equal to the top
+    QCOMPARE(min_box->currentIndex(), dbmIndex(-110));
+    QCOMPARE(dlg->dbmRangeMin(), -110);
+    max_box->setCurrentIndex(dbmIndex(-110)); // equal to the bottom
+    QCOMPARE(max_box->currentIndex(), dbmIndex(-20));
+    QCOMPARE(dlg->dbmRangeMax(), -20);
+    min_box->setCurrentIndex(dbmIndex(-10)); // above the top
+    QCOMPARE(dlg->dbmRangeMin(), -110);
+    min_box->setCurrentIndex(dbmIndex(-100));
+    max_box->setCurrentIndex(dbmIndex(0));
+    QCOMPARE(dlg->dbmRangeMin(), -100);
+    QCOMPARE(dlg->dbmRangeMax(), 0);
+    QCOMPARE(cfgInt("SGCL_MIN_RSSI"), -100);
+    QCOMPARE(cfgInt("SGCL_MAX_RSSI"), 0);
+}
+
+void TestRfSignalCollectionDlg::settingsRangeCorrections() {
+    dlg.reset();
+    gol.face_cfg->setIntCfgValue(QStringLiteral("SGCL_MIN_RSSI"), -150);
+    gol.face_cfg->setIntCfgValue(QStringLiteral("SGCL_MAX_RSSI"), 10);
+    makePanel();
+    QCOMPARE(dlg->dbmRangeMin(), -110);
+    QCOMPARE(dlg->dbmRangeMax(), 0);
+    QCOMPARE(cfgInt("SGCL_MIN_RSSI"), -110);
+    QCOMPARE(cfgInt("SGCL_MAX_RSSI"), 0);
+    QCOMPARE(ui().minRssiComboBox->currentIndex(), 0);
+    QCOMPARE(ui().maxRssiComboBox->currentIndex(), 110);
+}
+
+void TestRfSignalCollectionDlg::configFileRoundTrip() {
+    ui().startChCBox->setCurrentIndex(20);
+    ui().endChCBox->setCurrentIndex(5);
+    ui().chTimeComboBox->setCurrentIndex(3);
+    ui().maxLastNumCBox->setCurrentIndex(4);
+    ui().minRssiComboBox->setCurrentIndex(dbmIndex(-100));
+    ui().portCheckBitCBox->setCurrentIndex(2);
+    const QString path = files.filePath(QStringLiteral("sgcl.ini"));
+    QVERIFY(dlg->saveToConfigFile(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString expected =
+        QStringLiteral("SGCL_PORT_BAUD=115200\nSGCL_PORT_PARITY=2\nSGCL_PORT_DATA_BITS=3\n"
+                       "SGCL_PORT_STOP_BITS=0\nSGCL_START_FREQ=20\nSGCL_END_FREQ=5\n"
+                       "SGCL_CH_TIM=3\nSGCL_MAX_LAST_N=5\nSGCL_MIN_RSSI=-100\n"
+                       "SGCL_MAX_RSSI=-20\nSGCL_PORT=%1\n")
+            .arg(board->portName());
+    QCOMPARE(QString::fromUtf8(file.readAll()), expected);
+
+    resetSgclConfig();
+    ui().startChCBox->setCurrentIndex(0);
+    ui().endChCBox->setCurrentIndex(39);
+    ui().chTimeComboBox->setCurrentIndex(0);
+    QCOMPARE(dlg->openFromConfigFile(path), 1);
+    QCOMPARE(ui().startChCBox->currentIndex(), 20);
+    QCOMPARE(ui().endChCBox->currentIndex(), 5);
+    QCOMPARE(ui().chTimeComboBox->currentIndex(), 3);
+    QCOMPARE(ui().maxLastNumCBox->currentIndex(), 4);
+    QCOMPARE(ui().minRssiComboBox->currentIndex(), dbmIndex(-100));
+    QCOMPARE(ui().portCheckBitCBox->currentIndex(), 2);
+    QCOMPARE(dlg->serialPort()->getParityIndex(), 2);
+    QCOMPARE(dlg->protocol()->getStartCmd(), QByteArray::fromHex("5a000205140378"));
+
+    // Out-of-range values in a loaded file are corrected and written back.
+    QFile bad(files.filePath(QStringLiteral("range.ini")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(" SGCL_MIN_RSSI = -150 \nSGCL_MAX_RSSI=10\nSGCL_PORT_BAUD=250000\n");
+    bad.close();
+    QCOMPARE(dlg->openFromConfigFile(bad.fileName()), 1);
+    QCOMPARE(dlg->dbmRangeMin(), -110);
+    QCOMPARE(dlg->dbmRangeMax(), 0);
+    QCOMPARE(cfgInt("SGCL_MIN_RSSI"), -110);
+    QCOMPARE(ui().portRateCBox->currentIndex(), SerialPortCtrl::port_baud_items.size() - 1);
+    QCOMPARE(ui().portRateCBox->currentText(), QStringLiteral("250000"));
+}
+
+void TestRfSignalCollectionDlg::configFileRefused() {
+    const QString foreign = files.filePath(QStringLiteral("foreign.ini"));
+    QFile file(foreign);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("RF_SERIAL_BAUD=9600\nSGCL_MIN_RSSI=abc\n=5\nnonsense\n");
+    file.close();
+    QCOMPARE(dlg->openFromConfigFile(foreign), -1);
+    QCOMPARE(cfgInt("SGCL_MIN_RSSI"), -110);
+    QCOMPARE(dlg->openFromConfigFile(files.filePath(QStringLiteral("missing.ini"))), -1);
+    QVERIFY(!dlg->saveToConfigFile(files.filePath(QStringLiteral("no/such/dir/x.ini"))));
+
+    QVERIFY(dlg->checkAllowOpen());
+    openPort();
+    QVERIFY(!dlg->checkAllowOpen());
+}
+
+void TestRfSignalCollectionDlg::chartSavesDocuments() {
+    QVERIFY(dlg->setScanRssiToView(fullScan(-60)));
+    dlg->setMatplotView();
+    RssiChartView* chart = dlg->chartView();
+    const QString png = files.filePath(QStringLiteral("chart.png"));
+    QVERIFY(chart->savePlot(png));
+    const QImage image(png);
+    QCOMPARE(image.size(), chart->plot()->size());
+    const QString pdf = files.filePath(QStringLiteral("chart.pdf"));
+    QVERIFY(chart->savePlot(pdf));
+    QFile pdf_file(pdf);
+    QVERIFY(pdf_file.open(QIODevice::ReadOnly));
+    QVERIFY(pdf_file.read(5) == "%PDF-");
+    const QString svg = files.filePath(QStringLiteral("chart.svg"));
+    QVERIFY(chart->savePlot(svg));
+    QFile svg_file(svg);
+    QVERIFY(svg_file.open(QIODevice::ReadOnly));
+    QVERIFY(svg_file.readAll().contains("<svg"));
+}
+
+void TestRfSignalCollectionDlg::textsFollowLanguage() {
+    QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Start collecting"));
+    gol.language->setModel(LGM_CN);
+    dlg->reflashView();
+    QCOMPARE(ui().collectionCtrlButton->text(), QString::fromUtf8(u8"开始采集"));
+    QCOMPARE(ui().portGroupBox->title(), QString::fromUtf8(u8"串口设置"));
+    // The chart font resolves to a family that has the Chinese glyphs.
+    const QFontMetrics fm(RssiChartView::chartFont(10));
+    for (QChar c : QString::fromUtf8(u8"频率信号强度"))
+        QVERIFY(fm.inFont(c));
+}
+
+QTEST_MAIN(TestRfSignalCollectionDlg)
+#include "test_rf_signal_collection_dlg.moc"

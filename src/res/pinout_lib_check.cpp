@@ -13,7 +13,9 @@
 #include <QTextCodec>
 #include <QVariant>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <uchardet.h>
@@ -91,6 +93,134 @@ bool isStrictUtf8(const QByteArray& bytes) {
     }
     return true;
 }
+
+// Strict JSON syntax check (RFC 8259) ahead of the JSON reader, whose error
+// path in Qt 5.15 leaks the partly built document: a folder with broken
+// files would lose memory at every reload.
+class JsonSyntax {
+public:
+    explicit JsonSyntax(const QByteArray& text)
+        : begin(text.constData()), p(text.constData()), end(text.constData() + text.size()) {}
+    qint64 offset() const { return p - begin; }
+    bool ok() {
+        ws();
+        if (!value(0))
+            return false;
+        ws();
+        return p == end;
+    }
+
+private:
+    static constexpr int kMaxDepth = 512; // libraries nest five levels deep
+    const char* begin;
+    const char* p;
+    const char* end;
+
+    void ws() {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    }
+    bool eat(char c) {
+        if (p < end && *p == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+    bool word(const char* w) {
+        for (; *w; ++w) {
+            if (!eat(*w))
+                return false;
+        }
+        return true;
+    }
+    bool digits() {
+        const char* start = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p > start;
+    }
+    bool number() {
+        eat('-');
+        if (!eat('0') && !digits())
+            return false;
+        if (eat('.') && !digits())
+            return false;
+        if (eat('e') || eat('E')) {
+            if (!eat('+'))
+                eat('-');
+            return digits();
+        }
+        return true;
+    }
+    bool string() {
+        if (!eat('"'))
+            return false;
+        while (p < end) {
+            const auto c = static_cast<unsigned char>(*p++);
+            if (c == '"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c != '\\')
+                continue;
+            if (p >= end)
+                return false;
+            const char e = *p++;
+            if (e == 'u') {
+                for (int i = 0; i < 4; ++i, ++p) {
+                    if (p >= end || !std::isxdigit(static_cast<unsigned char>(*p)))
+                        return false;
+                }
+            } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
+                return false;
+            }
+        }
+        return false;
+    }
+    template <typename Item> bool list(char close, int depth, Item item) {
+        ws();
+        if (eat(close))
+            return true;
+        do {
+            ws();
+            if (!item(depth))
+                return false;
+            ws();
+        } while (eat(','));
+        return eat(close);
+    }
+    bool value(int depth) {
+        if (p >= end || depth > kMaxDepth)
+            return false;
+        switch (*p) {
+        case '{':
+            ++p;
+            return list('}', depth, [this](int d) {
+                if (!string())
+                    return false;
+                ws();
+                if (!eat(':'))
+                    return false;
+                ws();
+                return value(d + 1);
+            });
+        case '[':
+            ++p;
+            return list(']', depth, [this](int d) { return value(d + 1); });
+        case '"':
+            return string();
+        case 't':
+            return word("true");
+        case 'f':
+            return word("false");
+        case 'n':
+            return word("null");
+        default:
+            return number();
+        }
+    }
+};
 
 struct UchardetDeleter {
     void operator()(uchardet_t u) const { uchardet_delete(u); }
@@ -282,8 +412,14 @@ LibResult PinoutLibCtrl::setDatasToImage(const QByteArray& bytes, QString* why) 
     QString text;
     if (!decodeTextBytes(bytes, &text, why))
         return {false, {}};
+    const QByteArray utf8 = text.toUtf8();
+    JsonSyntax syntax(utf8);
+    if (!syntax.ok()) {
+        fail(why, QStringLiteral("JSON syntax error near byte %1").arg(syntax.offset()));
+        return {false, {}};
+    }
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &err);
     if (err.error != QJsonParseError::NoError) {
         fail(why,
              QStringLiteral("JSON syntax error at offset %1: %2").arg(err.offset).arg(err.errorString()));

@@ -94,6 +94,18 @@ void TestPinoutLibCheck::rejects_data() {
     QTest::newRow("top level is an array") << QByteArray("[1,2]") << QByteArray();
     QTest::newRow("syntax error") << QByteArray("{\"chip_types\": [") << QByteArray();
     QTest::newRow("empty input") << QByteArray() << QByteArray();
+    const QByteArray good = bytes(ok);
+    QTest::newRow("trailing text") << good + " x" << QByteArray();
+    QTest::newRow("two documents") << good + good << QByteArray();
+    QTest::newRow("trailing comma") << QByteArray(good).replace("]}", "],}") << QByteArray();
+    QTest::newRow("single quotes") << QByteArray(good).replace('"', '\'') << QByteArray();
+    QTest::newRow("leading zero") << QByteArray(good).replace("\"mark\":1,\"name\"", "\"mark\":01,\"name\"")
+                                  << QByteArray();
+    QTest::newRow("bad escape") << QByteArray(good).replace("CHIPA", "CH\\xPA") << QByteArray();
+    QTest::newRow("control character") << QByteArray(good).replace("CHIPA", "CH\tPA") << QByteArray();
+    QTest::newRow("deep nesting") << QByteArray(100000, '[') << QByteArray();
+    QTest::newRow("deep nesting closed") << QByteArray(5000, '[') + QByteArray(5000, ']') << QByteArray();
+    QTest::newRow("cut short") << good.left(good.size() / 2) << QByteArray();
     QJsonObject noPacks = ok;
     noPacks.remove("chip_packagings");
     row("no chip_packagings", noPacks);
@@ -188,6 +200,11 @@ void TestPinoutLibCheck::accepts_data() {
     QTest::newRow("unknown type text") << bytes(setPin(ok, 0, pin({"ANT:RF"}, {})));
     QTest::newRow("entry 0 carries the group") << bytes(setPin(ok, 1, pin({"P0.1"}, {"P0"})));
     QTest::newRow("pretty printed") << QJsonDocument(ok).toJson(QJsonDocument::Indented);
+    QTest::newRow("escapes and exponents")
+        << QByteArray(bytes(ok))
+               .replace("\"pin_view\":[2,2]",
+                        "\"pin_view\":[2,2],\"note\":[-0.5e+3,1E2,0,1.25E-2,true,false,null,{},[]]")
+               .replace("CHIPA", "CH\\u0049PA\\n\\/\\\"");
 }
 
 void TestPinoutLibCheck::accepts() {

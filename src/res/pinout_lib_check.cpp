@@ -94,9 +94,11 @@ bool isStrictUtf8(const QByteArray& bytes) {
     return true;
 }
 
-// Strict JSON syntax check (RFC 8259) ahead of the JSON reader, whose error
-// path in Qt 5.15 leaks the partly built document: a folder with broken
-// files would lose memory at every reload.
+// Strict JSON syntax check (RFC 8259) ahead of the JSON reader. The Qt 5.15
+// reader leaks the partly built document on a syntax error and the replaced
+// value of a member name that occurs twice in one object, so such texts
+// never reach it: a folder of broken files would lose memory at every
+// reload. A library with a doubled member name is ambiguous anyway.
 class JsonSyntax {
 public:
     explicit JsonSyntax(const QByteArray& text)
@@ -153,6 +155,14 @@ private:
         }
         return true;
     }
+    // The member name as the reader will see it: escapes resolved.
+    static QByteArray memberName(const char* from, const char* to) {
+        const QByteArray raw(from, int(to - from));
+        if (!raw.contains('\\'))
+            return raw.mid(1, raw.size() - 2); // without the quotes
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + raw + "]");
+        return doc.array().at(0).toString().toUtf8();
+    }
     bool string() {
         if (!eat('"'))
             return false;
@@ -196,9 +206,14 @@ private:
         switch (*p) {
         case '{':
             ++p;
-            return list('}', depth, [this](int d) {
+            return list('}', depth, [this, names = QSet<QByteArray>()](int d) mutable {
+                const char* start = p;
                 if (!string())
                     return false;
+                const QByteArray name = memberName(start, p);
+                if (names.contains(name))
+                    return false;
+                names.insert(name);
                 ws();
                 if (!eat(':'))
                     return false;

@@ -105,6 +105,12 @@ void TestPinoutLibCheck::rejects_data() {
     QTest::newRow("control character") << QByteArray(good).replace("CHIPA", "CH\tPA") << QByteArray();
     QTest::newRow("deep nesting") << QByteArray(100000, '[') << QByteArray();
     QTest::newRow("deep nesting closed") << QByteArray(5000, '[') + QByteArray(5000, ']') << QByteArray();
+    QTest::newRow("member name twice")
+        << QByteArray(good).replace("{\"mark\":1,\"name\"", "{\"mark\":1,\"mark\":1,\"name\"")
+        << QByteArray();
+    QTest::newRow("member name twice, escaped")
+        << QByteArray(good).replace("{\"mark\":1,\"name\"", "{\"mark\":1,\"m\\u0061rk\":1,\"name\"")
+        << QByteArray();
     QTest::newRow("cut short") << good.left(good.size() / 2) << QByteArray();
     QJsonObject noPacks = ok;
     noPacks.remove("chip_packagings");

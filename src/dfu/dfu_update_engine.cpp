@@ -120,6 +120,12 @@ void DfuUpdateEngine::stopUpdate() {
     update_thread_run = RUN_IDLE;
 }
 
+void DfuUpdateEngine::logUpdateResult(bool result) {
+    dfu_update_status = result ? 1 : -1;
+    logMessage(heading(log_number++, str(result ? DFU_UPDATE_SUCCESS_STR : DFU_UPDATE_FAIL_STR),
+                       result ? GREEN : RED));
+}
+
 bool DfuUpdateEngine::checkStartAllow() {
     return checkProgramAllow() && checkDeviceSelect();
 }

@@ -87,6 +87,11 @@ public:
     bool startFunction(int cmd);
     // Requests a stop of the download and waits for it, at most 10 s.
     void stopUpdate();
+    // For the tab's update_overed slot: keeps the result in dfu_update_status
+    // (1 success, -1 failure) and logs the closing heading, "Upgrade Success"
+    // or "Upgrade Fail".
+    void logUpdateResult(bool result);
+    std::atomic<int> dfu_update_status{0};
     // The tab finished the listing asked for by device_find.
     void deviceFindDone() { find_dev = true; }
     bool isWorkerRunning() const;

@@ -24,7 +24,10 @@ DfuEngineFixture::DfuEngineFixture(const QByteArray& image, int buff_size)
         log << plainText(html);
     });
     connect(engine.get(), &DfuUpdateEngine::progress_updated, this, [this](int v) { progress << v; });
-    connect(engine.get(), &DfuUpdateEngine::update_overed, this, [this](bool ok) { overed << ok; });
+    connect(engine.get(), &DfuUpdateEngine::update_overed, this, [this](bool ok) {
+        overed << ok;
+        engine->logUpdateResult(ok);
+    });
     connect(engine.get(), &DfuUpdateEngine::fun_run_overed, this, [this] { ++fun_overed; });
     // The tab lists again and keeps the chosen device when it is still there.
     connect(engine.get(), &DfuUpdateEngine::device_find, this, [this] {

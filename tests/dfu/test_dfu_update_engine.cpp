@@ -25,6 +25,8 @@ const QStringList kRestartFlow = {
     "Restart the device",
     "Wait for device initialization ...",
 };
+const QStringList kRestartSuccess = kRestartFlow + QStringList{"Upgrade Success"};
+const QStringList kRestartFail = kRestartFlow + QStringList{"Upgrade Fail"};
 
 bool writeFile(const QString& path, const QByteArray& datas) {
     QFile f(path);
@@ -73,7 +75,8 @@ void TestDfuUpdateEngine::fullDownloadWithRestart() {
     DfuEngineFixture f(image);
     QVERIFY(f.runDownload());
     QCOMPARE(f.overed, QList<bool>{true});
-    QCOMPARE(f.headings(), kRestartFlow);
+    QCOMPARE(f.headings(), kRestartSuccess);
+    QCOMPARE(int(f.engine->dfu_update_status), 1);
     QVERIFY(f.logHas(": => Firmware Information: App"));
     QVERIFY(!f.logHas("Fail"));
     QCOMPARE(f.device->receivedImage(), image);
@@ -97,8 +100,8 @@ void TestDfuUpdateEngine::leaveDfuModeAfterDownload() {
     QVERIFY(f.runDownload());
     QCOMPARE(f.overed, QList<bool>{true});
     const QStringList heads = f.headings();
-    QCOMPARE(heads.mid(6),
-             (QStringList{"Download completed, verify the result", "Exit DFU mode", "Close USB"}));
+    QCOMPARE(heads.mid(6), (QStringList{"Download completed, verify the result", "Exit DFU mode",
+                                        "Upgrade Success", "Close USB"}));
     QCOMPARE(f.device->mouseEnableCalls(), (QList<int>{0, 1}));
     QVERIFY(!f.device->inDfuMode());
     QCOMPARE(f.device->restarts(), 0);
@@ -151,7 +154,7 @@ void TestDfuUpdateEngine::sectorReportPoints() {
                       fail_at),
              qPrintable(f.logText()));
     QCOMPARE(f.device->mouseEnableCalls(), (QList<int>{0, 1}));
-    QCOMPARE(f.headings().last(), QString("Close USB"));
+    QCOMPARE(f.headings().mid(6), (QStringList{"Exit DFU mode", "Upgrade Fail", "Close USB"}));
 }
 
 void TestDfuUpdateEngine::transWaitSpacing() {
@@ -216,8 +219,15 @@ void TestDfuUpdateEngine::badDevice() {
              qPrintable(f.logText()));
     QCOMPARE(f.device->mouseEnableCalls(), mouse);
     QVERIFY(!f.engine->usb_device_open);
-    if (fault != "absent")
-        QCOMPARE(f.headings().last(), QString("Close USB"));
+    QVERIFY(f.headings().contains("Upgrade Fail"));
+    QCOMPARE(int(f.engine->dfu_update_status), -1);
+    // A failed connection closes the device before the end is reported;
+    // later failures report first and close last.
+    const QStringList tail = f.headings().mid(f.headings().size() - 2);
+    if (fault == "garbage" || fault == "late")
+        QCOMPARE(tail, (QStringList{"Close USB", "Upgrade Fail"}));
+    else if (fault != "absent")
+        QCOMPARE(tail, (QStringList{"Upgrade Fail", "Close USB"}));
     if (fault == "absent")
         QVERIFY(f.device_finds >= 1); // asked the tab to list again before giving up
 }
@@ -229,7 +239,7 @@ void TestDfuUpdateEngine::wrongCrcFails() {
     QCOMPARE(f.overed, QList<bool>{false});
     QVERIFY(f.logHas("Download completed, verify the result\n: => Send successfully"));
     QVERIFY(f.logHas(": => Executed failure"));
-    QCOMPARE(f.headings().mid(7), (QStringList{"Exit DFU mode", "Close USB"}));
+    QCOMPARE(f.headings().mid(7), (QStringList{"Exit DFU mode", "Upgrade Fail", "Close USB"}));
     QCOMPARE(f.device->restarts(), 0);
 }
 
@@ -238,7 +248,7 @@ void TestDfuUpdateEngine::oldVersionAfterRestartTimesOut() {
     f.device->keep_old_version = true;
     QVERIFY(f.runDownload(15000));
     QCOMPARE(f.overed, QList<bool>{false});
-    QCOMPARE(f.headings(), kRestartFlow);
+    QCOMPARE(f.headings(), kRestartFail);
     QVERIFY(f.logHas(": => Timeout failure!"));
     QCOMPARE(f.device->restarts(), 1);
     // The bar restarts at 0 for the wait and climbs to 100.

@@ -60,7 +60,7 @@ QByteArray SimDfuDevice::appVersion() const {
 
 QByteArray SimDfuDevice::receivedImage() const {
     std::lock_guard<std::mutex> lock(state_mutex);
-    return received;
+    return QByteArray(received.constData(), received.size()); // not shared with the host thread
 }
 
 QList<int> SimDfuDevice::sectorReports() const {

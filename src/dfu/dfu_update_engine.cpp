@@ -254,7 +254,7 @@ void DfuUpdateEngine::setStartTime(bool view) {
 void DfuUpdateEngine::logMessage(const QString& html, bool clear) {
     emit log_view_updated(html, clear);
     // Paces the worker so that the GUI thread keeps up with the log.
-    if (QThread::currentThread() == worker.get())
+    if (QThread::currentThread() != thread())
         QThread::msleep(10);
 }
 

@@ -102,8 +102,8 @@ QVector<int> RssiBoardSim::scanValues(int first, int last, double t_ms) {
     std::normal_distribution<double> noise(0.0, 2.5);
     std::uniform_int_distribution<int> burst(0, 99);
     // A 20 MHz wide interferer (ten channels) drifting across the band once
-    // every 40 s, peaking at about -58 dBm.
-    const double centre = 19.5 + 17.0 * std::sin(t_ms / 40000.0 * 2 * M_PI);
+    // every 90 s, peaking at about -58 dBm.
+    const double centre = 19.5 + 17.0 * std::sin(t_ms / 90000.0 * 2 * M_PI);
     QVector<int> out;
     for (int ch = first; ch <= last; ++ch) {
         double v = -94.0 + noise(rng);

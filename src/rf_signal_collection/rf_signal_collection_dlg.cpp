@@ -122,6 +122,7 @@ void RfSignalCollectionDlg::reflashTexts() {
     ui.portStopBitLabel->setText(str(PORT_STOP_BIT_STR));
     setPortButtonView();
     setCollectionButtonView();
+    ui.fitSettingColumn();
     chart->setTexts(str(SIGNAL_FREQ_STR), str(SIGNAL_RSSI_STR), str(SIGNAL_MAX_RSSI_STR),
                     str(SIGNAL_RSSI_STR));
     setMatplotView();

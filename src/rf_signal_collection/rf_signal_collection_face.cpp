@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,8 +20,11 @@ QFont timesFont(int points, bool bold = false) {
 QComboBox* makeBox(QWidget* parent, const char* name, bool bold = false) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    if (bold)
+    if (bold) {
         box->setFont(timesFont(12, true));
+        // The replacing combo box keeps this height.
+        box->resize(box->width(), 28);
+    }
     return box;
 }
 
@@ -34,7 +39,7 @@ QPushButton* makeButton(QWidget* parent, const char* name) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setFont(timesFont(12, true));
-    button->setMinimumHeight(32);
+    button->setMinimumHeight(30);
     return button;
 }
 
@@ -42,6 +47,12 @@ QGroupBox* makeGroup(QWidget* parent, const char* name) {
     auto* group = new QGroupBox(parent);
     group->setObjectName(QLatin1String(name));
     return group;
+}
+
+// The settings column must fit the tab of a 600 px high main window.
+void tighten(QLayout* layout) {
+    layout->setContentsMargins(6, 0, 6, 3);
+    layout->setSpacing(3);
 }
 
 QLabel* dashLabel(QWidget* parent) {
@@ -60,13 +71,27 @@ void Ui_rfSignalCollection::setupUi(QWidget* form) {
     matplotLayout = new QVBoxLayout();
     matplotLayout->setObjectName(QStringLiteral("matplotLayout"));
     mainLayout->addLayout(matplotLayout, 1);
-    settingLayout = new QVBoxLayout();
+    // The settings column scrolls when the tab is lower than the column, so
+    // it never forces the main window taller than a small screen.
+    settingScrollArea = new QScrollArea(form);
+    settingScrollArea->setObjectName(QStringLiteral("settingScrollArea"));
+    settingScrollArea->setFrameShape(QFrame::NoFrame);
+    settingScrollArea->setWidgetResizable(true);
+    settingScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingScrollArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    settingWidget = new QWidget(settingScrollArea);
+    settingWidget->setObjectName(QStringLiteral("settingWidget"));
+    settingLayout = new QVBoxLayout(settingWidget);
     settingLayout->setObjectName(QStringLiteral("settingLayout"));
-    mainLayout->addLayout(settingLayout);
+    settingLayout->setContentsMargins(0, 0, 0, 0);
+    settingLayout->setSpacing(2);
+    settingScrollArea->setWidget(settingWidget);
+    mainLayout->addWidget(settingScrollArea);
 
-    portGroupBox = makeGroup(form, "portGroupBox");
+    portGroupBox = makeGroup(settingWidget, "portGroupBox");
     portGroupBox->setMaximumWidth(240);
     auto* port_layout = new QVBoxLayout(portGroupBox);
+    tighten(port_layout);
     portGridLayout = new QGridLayout();
     portGridLayout->setObjectName(QStringLiteral("portGridLayout"));
     portNumLabel = makeLabel(portGroupBox, "portNumLabel");
@@ -92,18 +117,25 @@ void Ui_rfSignalCollection::setupUi(QWidget* form) {
         portGridLayout->addWidget(rows[r].second, r, 1);
     }
     portGridLayout->setColumnStretch(1, 1);
+    portGridLayout->setVerticalSpacing(2);
     port_layout->addLayout(portGridLayout);
     portCtrlButton = makeButton(portGroupBox, "portCtrlButton");
     port_layout->addWidget(portCtrlButton);
     settingLayout->addWidget(portGroupBox);
 
-    collectionGBox = makeGroup(form, "collectionGBox");
+    collectionGBox = makeGroup(settingWidget, "collectionGBox");
     collectionGBox->setMaximumWidth(240);
     collectionGBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* coll_layout = new QVBoxLayout(collectionGBox);
+    // Narrow side margins leave the inner titles the whole column width.
+    coll_layout->setContentsMargins(3, 2, 3, 4);
+    coll_layout->setSpacing(2);
 
     channelGroupBox = makeGroup(collectionGBox, "channelGroupBox");
+    // Inner titles one size down: below their section, and the longest one
+    // fits the column.
     channelLayout = new QHBoxLayout(channelGroupBox);
+    tighten(channelLayout);
     startChCBox = makeBox(channelGroupBox, "startChCBox", true);
     endChCBox = makeBox(channelGroupBox, "endChCBox", true);
     channelLayout->addWidget(startChCBox, 1);
@@ -113,18 +145,21 @@ void Ui_rfSignalCollection::setupUi(QWidget* form) {
 
     chScanTimeGroupBox = makeGroup(collectionGBox, "chScanTimeGroupBox");
     chScanTimeLayout = new QVBoxLayout(chScanTimeGroupBox);
+    tighten(chScanTimeLayout);
     chTimeComboBox = makeBox(chScanTimeGroupBox, "chTimeComboBox", true);
     chScanTimeLayout->addWidget(chTimeComboBox);
     coll_layout->addWidget(chScanTimeGroupBox);
 
     maxRssiGroupBox = makeGroup(collectionGBox, "maxRssiGroupBox");
     maxRssiLayout = new QVBoxLayout(maxRssiGroupBox);
+    tighten(maxRssiLayout);
     maxLastNumCBox = makeBox(maxRssiGroupBox, "maxLastNumCBox", true);
     maxRssiLayout->addWidget(maxLastNumCBox);
     coll_layout->addWidget(maxRssiGroupBox);
 
     rssiRangeGroupBox = makeGroup(collectionGBox, "rssiRangeGroupBox");
     rssiRangeLayout = new QHBoxLayout(rssiRangeGroupBox);
+    tighten(rssiRangeLayout);
     minRssiComboBox = makeBox(rssiRangeGroupBox, "minRssiComboBox", true);
     maxRssiComboBox = makeBox(rssiRangeGroupBox, "maxRssiComboBox", true);
     rssiRangeLayout->addWidget(minRssiComboBox, 1);
@@ -132,8 +167,18 @@ void Ui_rfSignalCollection::setupUi(QWidget* form) {
     rssiRangeLayout->addWidget(maxRssiComboBox, 1);
     coll_layout->addWidget(rssiRangeGroupBox);
 
+    for (QGroupBox* inner : {channelGroupBox, chScanTimeGroupBox, maxRssiGroupBox, rssiRangeGroupBox})
+        inner->setFont(timesFont(9));
     coll_layout->addStretch(1);
     collectionCtrlButton = makeButton(collectionGBox, "collectionCtrlButton");
     coll_layout->addWidget(collectionCtrlButton);
     settingLayout->addWidget(collectionGBox, 1);
+    fitSettingColumn();
+}
+
+void Ui_rfSignalCollection::fitSettingColumn() {
+    // Wide enough for the column and a vertical scroll bar, so nothing is
+    // covered when the bar appears.
+    const int bar = settingScrollArea->verticalScrollBar()->sizeHint().width();
+    settingScrollArea->setFixedWidth(settingWidget->sizeHint().width() + bar);
 }

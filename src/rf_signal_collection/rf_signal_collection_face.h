@@ -7,6 +7,7 @@ class QGroupBox;
 class QLabel;
 class QComboBox;
 class QPushButton;
+class QScrollArea;
 
 // The widget tree of the RF signal collection tab, built in code with the
 // form's object names: chart column on the left, settings column on the
@@ -14,6 +15,8 @@ class QPushButton;
 struct Ui_rfSignalCollection {
     QHBoxLayout* mainLayout = nullptr;
     QVBoxLayout* matplotLayout = nullptr;
+    QScrollArea* settingScrollArea = nullptr;
+    QWidget* settingWidget = nullptr;
     QVBoxLayout* settingLayout = nullptr;
 
     QGroupBox* portGroupBox = nullptr;
@@ -48,4 +51,7 @@ struct Ui_rfSignalCollection {
     QPushButton* collectionCtrlButton = nullptr;
 
     void setupUi(QWidget* form);
+    // Sizes the scrolling settings column to its contents; called again
+    // once texts or boxes change its width.
+    void fitSettingColumn();
 };

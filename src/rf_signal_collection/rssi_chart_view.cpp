@@ -40,14 +40,22 @@ QColor withOpacity(const QString& name, double opacity) {
     return c;
 }
 
-// Toolbar glyphs drawn here: the platform styles have no pan or zoom icon.
-QIcon glyphIcon(bool magnifier) {
+// Toolbar glyphs drawn here: the platform styles have no home, pan or zoom
+// icon.
+enum Glyph { GlyphHome, GlyphPan, GlyphZoom };
+
+QIcon glyphIcon(Glyph glyph) {
     QImage img(24, 24, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(40, 40, 40), 2));
-    if (magnifier) {
+    if (glyph == GlyphHome) {
+        const QPointF roof[] = {{2, 12}, {12, 3}, {22, 12}};
+        p.drawPolyline(roof, 3);
+        p.drawRect(QRectF(6, 11, 12, 10));
+        p.fillRect(QRectF(10.5, 15, 3, 6), QColor(40, 40, 40));
+    } else if (glyph == GlyphZoom) {
         p.drawEllipse(QRectF(3, 3, 12, 12));
         p.drawLine(QPointF(13.5, 13.5), QPointF(21, 21));
     } else {
@@ -135,11 +143,11 @@ class BarLabelItem : public QwtPlotItem {
 public:
     QVector<QPair<int, QString>> texts; // channel -> text
     QVector<double> tops;               // y of each text's bar top, in dBm
-    QFont font = RssiChartView::chartFont(8);
 
     int rtti() const override { return QwtPlotItem::Rtti_PlotUserItem; }
     void draw(QPainter* painter, const QwtScaleMap& x_map, const QwtScaleMap& y_map,
               const QRectF&) const override {
+        QFont font = labelFont(std::fabs(x_map.transform(1) - x_map.transform(0)) * kBarWidth);
         painter->setFont(font);
         painter->setPen(Qt::black);
         const QFontMetricsF fm(font);
@@ -148,6 +156,17 @@ public:
             const double y = y_map.transform(tops[i]);
             painter->drawText(QPointF(x - fm.horizontalAdvance(texts[i].second) / 2, y - 1), texts[i].second);
         }
+    }
+
+private:
+    // The largest size from 9 pt down to 6 pt at which a two-digit value
+    // fits its bar, so neighbouring labels do not run together.
+    static QFont labelFont(double bar_px) {
+        QFont font = RssiChartView::chartFont(9);
+        while (font.pointSize() > 6 &&
+               QFontMetricsF(font).horizontalAdvance(QStringLiteral("88")) > bar_px + 1)
+            font.setPointSize(font.pointSize() - 1);
+        return font;
     }
 };
 
@@ -183,6 +202,11 @@ void RssiChartView::initPlot() {
     plot_->setCanvas(canvas);
     plot_->plotLayout()->setAlignCanvasToScales(true);
     plot_->plotLayout()->setCanvasMargin(0);
+    // Room above the top tick label and right of the last bar.
+    plot_->setContentsMargins(2, 10, 12, 2);
+    // The axis would ask for room to lay 40 frequency labels side by side
+    // unrotated, which forces a window wider than most screens.
+    plot_->setMinimumSize(320, 240);
 
     x_draw = new ChannelScaleDraw();
     x_draw->setLabelRotation(-90);
@@ -225,12 +249,12 @@ void RssiChartView::initToolBar() {
     tool_bar = new QToolBar(this);
     tool_bar->setIconSize(QSize(20, 20));
     QStyle* style = QApplication::style();
-    QAction* home = tool_bar->addAction(style->standardIcon(QStyle::SP_DirHomeIcon), tr("Home"));
+    QAction* home = tool_bar->addAction(glyphIcon(GlyphHome), tr("Home"));
     home->setToolTip(tr("Reset original view"));
     connect(home, &QAction::triggered, this, &RssiChartView::resetView);
-    pan_action = tool_bar->addAction(glyphIcon(false), tr("Pan"));
+    pan_action = tool_bar->addAction(glyphIcon(GlyphPan), tr("Pan"));
     pan_action->setToolTip(tr("Left button pans"));
-    zoom_action = tool_bar->addAction(glyphIcon(true), tr("Zoom"));
+    zoom_action = tool_bar->addAction(glyphIcon(GlyphZoom), tr("Zoom"));
     zoom_action->setToolTip(tr("Zoom to rectangle; right button zooms out"));
     for (QAction* a : {pan_action, zoom_action})
         a->setCheckable(true);

@@ -205,6 +205,9 @@ private:
     void setAllStartButtonsView();
     void setLogContextMenu(QPlainTextEdit* log, const QPoint& pos);
     void setBoxIndex(QComboBox* box, int idx);
+    // The custom boxes take the designer box's current height; a box on a
+    // page never shown yet has none, so it gets its natural height first.
+    static QComboBox* sizedTemplate(QComboBox* box);
 
     std::shared_ptr<HidBackend> usb_backend;
     std::unique_ptr<SerialPortCtrl> serial_ctrl;

@@ -38,10 +38,12 @@ void storeInt(const char* key, int value) {
 } // namespace
 
 void RfTestDlg::initSerialPage() {
-    port_num_box = new MyQComboBox(portSettingTab, portNumCbx, portGridLayout);
+    port_num_box = new MyQComboBox(portSettingTab, sizedTemplate(portNumCbx), portGridLayout);
     portNumCbx = port_num_box;
     for (QComboBox* box : {portRateCbx, portCkBitCbx, portDataBitCbx, portStopBitCbx})
         box->setStyleSheet(Font::scroll_bar_content);
+    // The style sheet would otherwise leave the edit field in the default font.
+    portRateCbx->lineEdit()->setFont(portRateCbx->font());
     portRateCbx->addItems(SerialPortCtrl::port_baud_items);
     // A typed rate is kept in the edit field, never added to the list.
     portRateCbx->setInsertPolicy(QComboBox::NoInsert);

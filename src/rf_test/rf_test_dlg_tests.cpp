@@ -47,10 +47,11 @@ void RfTestDlg::initTestPages() {
     rfTestModeTab->setCurrentIndex(st.test_face);
     // Channel, data length and power lists are long: type-to-filter boxes.
     auto extended = [](QWidget* page, QComboBox*& box, QGridLayout* grid) {
-        box = new ExtendedComboBox(page, 12, box, grid);
+        box = new ExtendedComboBox(page, 12, sizedTemplate(box), grid);
+        box->lineEdit()->setFont(box->font());
     };
     auto plain = [](QWidget* page, QComboBox*& box, QGridLayout* grid) {
-        box = new MyQComboBox(page, box, grid);
+        box = new MyQComboBox(page, sizedTemplate(box), grid);
     };
     extended(rfTxTab, rfTxChCbx, txGridLayout);
     extended(rfTxTab, rfTxDataLenCbx, txGridLayout);
@@ -93,6 +94,11 @@ void RfTestDlg::initTestPages() {
     connect(this, &RfTestDlg::rf_carrier_test_overed, this, &RfTestDlg::setCarrierTestOverView);
     connect(this, &RfTestDlg::rf_rx_test_overed, this, &RfTestDlg::setRxStopTestView);
     setRfTestEnable();
+}
+
+QComboBox* RfTestDlg::sizedTemplate(QComboBox* box) {
+    box->resize(box->width(), box->sizeHint().height());
+    return box;
 }
 
 void RfTestDlg::setBoxIndex(QComboBox* box, int idx) {

@@ -47,7 +47,7 @@ quint32 littleEndian(const QByteArray& bytes, int pos, int len) {
 
 void RfTestDlg::initUsbPage() {
     setUsbEditsView();
-    usb_dev_box = new MyQComboBox(usbSettingTab, usbDevCBox, usbGridLayout);
+    usb_dev_box = new MyQComboBox(usbSettingTab, sizedTemplate(usbDevCBox), usbGridLayout);
     usbDevCBox = usb_dev_box;
     findUsbView();
     connect(usbVidLineEdit, &QLineEdit::textChanged, this,

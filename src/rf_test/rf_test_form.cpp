@@ -104,6 +104,7 @@ void Ui_rf_face::setupSerialPage() {
     labelPortNum = rightLabel(page, "labelPortNum");
     portNumCbx = make<QComboBox>(page, "portNumCbx");
     portNumCbx->setMinimumContentsLength(5);
+    portNumCbx->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     labelPortRate = rightLabel(page, "labelPortRate");
     portRateCbx = make<QComboBox>(page, "portRateCbx");
     portRateCbx->setEditable(true);
@@ -145,6 +146,7 @@ void Ui_rf_face::setupUsbPage() {
     usbDeviceLabel = rightLabel(page, "usbDeviceLabel");
     usbDevCBox = make<QComboBox>(page, "usbDevCBox", 10, true);
     usbDevCBox->setMinimumContentsLength(5);
+    usbDevCBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     usbGridLayout->addWidget(usbVidLabel, 0, 0);
     usbGridLayout->addWidget(usbVidLineEdit, 0, 1);
     usbGridLayout->addWidget(usbPidLabel, 1, 0);

@@ -142,6 +142,10 @@ private Q_SLOTS:
         QVERIFY(splitter);
         QCOMPARE(splitter->handleWidth(), 10);
         QCOMPARE(splitter->widget(0), dlg->rfLeftWidget);
+        // Every replaced box is tall enough to be seen, also on pages that
+        // were hidden when it was replaced.
+        for (QComboBox* box : dlg->findChildren<QComboBox*>())
+            QVERIFY2(box->maximumHeight() > 10, qPrintable(box->objectName()));
 
         // "COM1" is not listed: the first port becomes the stored one.
         const QStringList ports = dlg->listedPortDevices();
@@ -820,9 +824,12 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("LMQ_SHOT_DIR");
         for (int lang : {LGM_CN, LGM_EN}) {
             gol.language->setModel(lang);
+            resetRfConfig();
             makePanel();
             dlg->resize(1000, 640);
             const QString tag = lang == LGM_CN ? QStringLiteral("cn") : QStringLiteral("en");
+            QTest::qWait(50); // widgets made after the panel was shown appear on the next pass
+            QVERIFY(dlg->rfTxStartBt->isVisible());
             QImage before = dlg->grab().toImage();
             QVERIFY(!before.isNull());
             setEdit(dlg->rfTxPackNumLEdit, QStringLiteral("200"));
@@ -839,6 +846,10 @@ private Q_SLOTS:
             dlg->rfTestModeTab->setCurrentIndex(1);
             dlg->rfRxStartBt->click();
             QTRY_VERIFY_WITH_TIMEOUT(!dlg->rxTest()->isStartRunning() && hasOpcode(sent(), "3320"), 5000);
+            dlg->rfRxReadRxCntBt->click();
+            QTRY_VERIFY_WITH_TIMEOUT(messageLog().contains(QStringLiteral("RSSI OUT")), 5000);
+            dlg->rfLogTabWidget->setCurrentIndex(0);
+            dlg->flushLogs();
             QImage rx_page = dlg->grab().toImage();
             dlg->rfRxStartBt->click();
             if (!dir.isEmpty()) {

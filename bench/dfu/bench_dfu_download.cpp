@@ -16,6 +16,9 @@
 #include "serial_port/hid_device_control.h"
 
 #include <QCoreApplication>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -29,6 +32,7 @@ struct Run {
     bool ok = false;
     qint64 ns = 0;
     int reports = 0;
+    QList<qint64> times; // arrival of each transfer packet at the device
 };
 
 Run download(const QByteArray& image, int buff, bool frame_model, int flash_ms) {
@@ -53,7 +57,7 @@ Run download(const QByteArray& image, int buff, bool frame_model, int flash_ms) 
     engine.waitWorker();
     QCoreApplication::processEvents();
     return {result && device->receivedImage() == image, engine.lastTransferNs(),
-            int(device->sectorReports().size())};
+            int(device->sectorReports().size()), device->transferTimes()};
 }
 
 double rate(qint64 bytes, qint64 ns) {
@@ -64,6 +68,12 @@ double rate(qint64 bytes, qint64 ns) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+#ifdef __linux__
+    // The frame model is made of timed waits inside the simulated device;
+    // the default 50 us timer slack would add to every handshake. Threads
+    // inherit the slack, the engine's worker included.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     if (argc > 1)
         kReportLatencyMs = QByteArray(argv[1]).toInt();
     const bool model_only = argc > 2;
@@ -100,8 +110,21 @@ int main(int argc, char** argv) {
         const double frames = packets + r.reports * double(kReportLatencyMs - 1 + c.flash);
         const double model = kImageSize * 1000.0 / frames;
         const double bps = rate(kImageSize, r.ns);
-        std::printf("%8d %4dms %8d %12.0f %12.0f %7.1f%%\n", c.buff, c.flash, r.reports, bps, model,
+        std::printf("%8d %4dms %8d %12.0f %12.0f %7.1f%%", c.buff, c.flash, r.reports, bps, model,
                     100.0 * bps / model);
+        // Where the time went: packet gaps after a plain packet and after a
+        // packet that awaited a sector report.
+        double plain = 0, handshake = 0;
+        int n_plain = 0, n_hand = 0;
+        for (int i = 0; i + 1 < r.times.size(); ++i) {
+            const qint64 end = qint64(i + 1) * 62;
+            const bool awaits = end / c.buff > qint64(i) * 62 / c.buff;
+            const double gap = (r.times[i + 1] - r.times[i]) / 1e6;
+            (awaits ? handshake : plain) += gap;
+            (awaits ? n_hand : n_plain) += 1;
+        }
+        std::printf("   gaps: plain %.3f ms, handshake %.3f ms\n", n_plain ? plain / n_plain : 0.0,
+                    n_hand ? handshake / n_hand : 0.0);
     }
     std::printf("\n%s\n", all_ok ? "all downloads verified" : "SOME DOWNLOAD FAILED");
     return all_ok ? 0 : 1;

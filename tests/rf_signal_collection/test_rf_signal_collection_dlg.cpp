@@ -11,6 +11,7 @@
 #include "rssi_board/rssi_board_sim.h"
 #include "serial_port/serial_port_ctrl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -19,8 +20,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QToolBar>
 #include <QtTest>
 #include <qwt_plot.h>
+#include <qwt_plot_panner.h>
 
 namespace {
 // Puts every key of the tab back to its default.
@@ -76,6 +79,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void openWhileBoardStreams();
+    void reopenWhileBoardStillCollects();
     void startAsksForPanelRange_data();
     void startAsksForPanelRange();
     void stopAndCloseStopCollection();
@@ -89,6 +93,7 @@ private Q_SLOTS:
     void configFileRoundTrip();
     void configFileRefused();
     void chartSavesDocuments();
+    void chartNavigation();
     void textsFollowLanguage();
 };
 
@@ -135,6 +140,27 @@ void TestRfSignalCollectionDlg::openWhileBoardStreams() {
     QVERIFY(!ui().portRateCBox->isEnabled());
     QCOMPARE(dlg->statusCode(), 1);
     QCOMPARE(dlg->statusText(), QStringLiteral("Ready!"));
+}
+
+void TestRfSignalCollectionDlg::reopenWhileBoardStillCollects() {
+    openPort();
+    startCollection();
+    // Closing the port cannot reach the board: it goes on streaming.
+    ui().portCtrlButton->click();
+    QVERIFY(!dlg->isPortOpen());
+    QVERIFY(!dlg->isCollecting());
+    QVERIFY(!ui().collectionCtrlButton->isEnabled());
+    QVERIFY(board->isCollecting());
+    const int sent = board->reportsSent();
+    QTRY_VERIFY(board->reportsSent() >= sent + 5);
+    // Reopening stops it, and a new collection starts cleanly.
+    openPort();
+    QVERIFY(!board->isCollecting());
+    startCollection();
+    QCOMPARE(dlg->statusText(), QStringLiteral("Ready!"));
+    QTRY_VERIFY(board->reportsSent() >= sent + 10);
+    dlg->checkCollection();
+    QVERIFY(dlg->barHeights().cur[20] > 0);
 }
 
 void TestRfSignalCollectionDlg::startAsksForPanelRange_data() {
@@ -386,6 +412,31 @@ void TestRfSignalCollectionDlg::chartSavesDocuments() {
     QFile svg_file(svg);
     QVERIFY(svg_file.open(QIODevice::ReadOnly));
     QVERIFY(svg_file.readAll().contains("<svg"));
+}
+
+void TestRfSignalCollectionDlg::chartNavigation() {
+    RssiChartView* chart = dlg->chartView();
+    QwtPlot* plot = chart->plot();
+    auto y_range = [plot] {
+        const QwtInterval i = plot->axisInterval(QwtPlot::yLeft);
+        return qMakePair(qRound(i.minValue()), qRound(i.maxValue()));
+    };
+    QCOMPARE(y_range(), qMakePair(-110, -20));
+    // Pan: as the panner reports a drag of the canvas by a quarter of its
+    // height (Qwt's own mouse handling is not under test here).
+    chart->toolBar()->actions().at(1)->trigger();
+    auto* panner = plot->canvas()->findChild<QwtPlotPanner*>();
+    QVERIFY(panner && panner->isEnabled());
+    Q_EMIT panner->panned(0, plot->canvas()->height() / 4);
+    QVERIFY(chart->viewChanged());
+    const auto panned = y_range();
+    QVERIFY(panned.first > -110);
+    // A redraw keeps the user's view; home brings the display range back.
+    dlg->setMatplotView();
+    QCOMPARE(y_range(), panned);
+    chart->toolBar()->actions().at(0)->trigger();
+    QVERIFY(!chart->viewChanged());
+    QCOMPARE(y_range(), qMakePair(-110, -20));
 }
 
 void TestRfSignalCollectionDlg::textsFollowLanguage() {

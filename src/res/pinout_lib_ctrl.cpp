@@ -169,8 +169,8 @@ PinoutLibCtrl::GroupRows PinoutLibCtrl::getCurrentChipGroupPinImage(const QStrin
     const int i = current_groups.indexOf(group);
     if (i >= 0)
         return current_group_rows.at(i);
-    // A name that is no group of the pins' lists may still prefix functions
-    // of pins that list it; there are none, so the rows are empty.
+    // Rows come only from pins that list the group, so a name that no pin
+    // lists has none.
     return GroupRows();
 }
 

@@ -99,11 +99,20 @@ bool isStrictUtf8(const QByteArray& bytes) {
 // value of a member name that occurs twice in one object, so such texts
 // never reach it: a folder of broken files would lose memory at every
 // reload. A library with a doubled member name is ambiguous anyway.
+struct NumberForms {
+    QSet<int> pack_marks; // chip_packagings[i].mark
+    QSet<int> type_marks; // chip_types[i].mark
+    QSet<int> pack_views; // an element of chip_packagings[i].pin_view
+};
+
 class JsonSyntax {
 public:
     explicit JsonSyntax(const QByteArray& text)
         : begin(text.constData()), p(text.constData()), end(text.constData() + text.size()) {}
     qint64 offset() const { return p - begin; }
+    // Where an integer is expected but the number is written with a fraction
+    // or an exponent (1.0, 1e2): the JSON reader cannot tell these apart.
+    NumberForms forms;
     bool ok() {
         ws();
         if (!value(0))
@@ -117,6 +126,27 @@ private:
     const char* begin;
     const char* p;
     const char* end;
+    QByteArrayList path; // member names and "#index" of array elements
+
+    void noteNumber(const char* from) {
+        const QByteArray token(from, int(p - from));
+        if (path.size() < 3 || !path.at(1).startsWith('#') ||
+            (!token.contains('.') && !token.contains('e') && !token.contains('E')))
+            return;
+        const int idx = path.at(1).mid(1).toInt();
+        if (path.size() == 3 && path.at(2) == "mark" && path.at(0) == "chip_packagings")
+            forms.pack_marks.insert(idx);
+        else if (path.size() == 3 && path.at(2) == "mark" && path.at(0) == "chip_types")
+            forms.type_marks.insert(idx);
+        else if (path.size() == 4 && path.at(2) == "pin_view" && path.at(0) == "chip_packagings")
+            forms.pack_views.insert(idx);
+    }
+    bool nested(const QByteArray& step, int depth) {
+        path.append(step);
+        const bool ok = value(depth);
+        path.removeLast();
+        return ok;
+    }
 
     void ws() {
         while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
@@ -218,11 +248,13 @@ private:
                 if (!eat(':'))
                     return false;
                 ws();
-                return value(d + 1);
+                return nested(name, d + 1);
             });
         case '[':
             ++p;
-            return list(']', depth, [this](int d) { return value(d + 1); });
+            return list(']', depth, [this, i = 0](int d) mutable {
+                return nested('#' + QByteArray::number(i++), d + 1);
+            });
         case '"':
             return string();
         case 't':
@@ -231,8 +263,13 @@ private:
             return word("false");
         case 'n':
             return word("null");
-        default:
-            return number();
+        default: {
+            const char* start = p;
+            if (!number())
+                return false;
+            noteNumber(start);
+            return true;
+        }
         }
     }
 };
@@ -313,12 +350,13 @@ bool checkPin(const QJsonValue& pv, int p, int pin, PinInfo* out, QString* why) 
     return true;
 }
 
-bool checkPackaging(const QJsonValue& v, int p, QSet<int>& marks, ChipPackaging* out, QString* why) {
+bool checkPackaging(const QJsonValue& v, int p, const NumberForms& forms, QSet<int>& marks,
+                    ChipPackaging* out, QString* why) {
     const QString place = QStringLiteral("chip_packagings[%1]").arg(p);
     const QJsonObject o = v.toObject();
     if (!v.isObject())
         return fail(why, place + QStringLiteral(": not an object"));
-    if (!jsonInt(o.value(QLatin1String("mark")), &out->mark))
+    if (!jsonInt(o.value(QLatin1String("mark")), &out->mark) || forms.pack_marks.contains(p))
         return fail(why, place + QStringLiteral(": \"mark\" is missing or not an integer"));
     if (marks.contains(out->mark))
         return fail(why, place + QStringLiteral(": mark %1 is used by an earlier packaging").arg(out->mark));
@@ -329,7 +367,7 @@ bool checkPackaging(const QJsonValue& v, int p, QSet<int>& marks, ChipPackaging*
     for (const QJsonValue& n : o.value(QLatin1String("pin_view")).toArray()) {
         int count = 0;
         // A side with a negative pin count cannot be drawn.
-        if (!jsonInt(n, &count) || count < 0)
+        if (!jsonInt(n, &count) || count < 0 || forms.pack_views.contains(p))
             return fail(why, place + QStringLiteral(": \"pin_view\" holds a value that is not a pin count"));
         sum += count;
         out->pin_view.append(count);
@@ -348,7 +386,7 @@ bool checkPackaging(const QJsonValue& v, int p, QSet<int>& marks, ChipPackaging*
     return true;
 }
 
-bool checkChipType(const QJsonValue& v, int t, ChipType* out, QString* why) {
+bool checkChipType(const QJsonValue& v, int t, const NumberForms& forms, ChipType* out, QString* why) {
     const QString place = QStringLiteral("chip_types[%1]").arg(t);
     const QJsonObject o = v.toObject();
     const QJsonValue name = o.value(QLatin1String("name"));
@@ -357,16 +395,14 @@ bool checkChipType(const QJsonValue& v, int t, ChipType* out, QString* why) {
         return fail(why, place + QStringLiteral(": \"name\" is missing or empty"));
     if (!pack.isString() || pack.toString().isEmpty())
         return fail(why, place + QStringLiteral(": \"packaging\" is missing or empty"));
-    if (!jsonInt(o.value(QLatin1String("mark")), &out->mark))
+    if (!jsonInt(o.value(QLatin1String("mark")), &out->mark) || forms.type_marks.contains(t))
         return fail(why, place + QStringLiteral(": \"mark\" is missing or not an integer"));
     out->name = name.toString();
     out->packaging = pack.toString();
     return true;
 }
 
-} // namespace
-
-LibResult PinoutLibCtrl::getAndCheckLibDatas(const QJsonDocument& doc, QString* why) {
+LibResult checkLibDatas(const QJsonDocument& doc, const NumberForms& forms, QString* why) {
     const QJsonObject top = doc.object();
     if (!doc.isObject() || !nonEmptyArray(top, "chip_packagings") || !nonEmptyArray(top, "chip_types")) {
         fail(why, QStringLiteral("the file must be an object with non-empty \"chip_packagings\" and "
@@ -378,14 +414,14 @@ LibResult PinoutLibCtrl::getAndCheckLibDatas(const QJsonDocument& doc, QString* 
     const QJsonArray packs = top.value(QLatin1String("chip_packagings")).toArray();
     for (int p = 0; p < packs.size(); ++p) {
         ChipPackaging packaging;
-        if (!checkPackaging(packs.at(p), p, marks, &packaging, why))
+        if (!checkPackaging(packs.at(p), p, forms, marks, &packaging, why))
             return {false, {}};
         lib.packagings.append(packaging);
     }
     const QJsonArray types = top.value(QLatin1String("chip_types")).toArray();
     for (int t = 0; t < types.size(); ++t) {
         ChipType type;
-        if (!checkChipType(types.at(t), t, &type, why))
+        if (!checkChipType(types.at(t), t, forms, &type, why))
             return {false, {}};
         lib.types.append(type);
     }
@@ -398,6 +434,12 @@ LibResult PinoutLibCtrl::getAndCheckLibDatas(const QJsonDocument& doc, QString* 
         }
     }
     return {true, lib};
+}
+
+} // namespace
+
+LibResult PinoutLibCtrl::getAndCheckLibDatas(const QJsonDocument& doc, QString* why) {
+    return checkLibDatas(doc, NumberForms(), why);
 }
 
 bool PinoutLibCtrl::decodeTextBytes(const QByteArray& bytes, QString* text, QString* why) {
@@ -440,7 +482,7 @@ LibResult PinoutLibCtrl::setDatasToImage(const QByteArray& bytes, QString* why) 
              QStringLiteral("JSON syntax error at offset %1: %2").arg(err.offset).arg(err.errorString()));
         return {false, {}};
     }
-    return getAndCheckLibDatas(doc, why);
+    return checkLibDatas(doc, syntax.forms, why);
 }
 
 QByteArray PinoutLibCtrl::encodePackBytes(const QByteArray& plain, bool* ok) {

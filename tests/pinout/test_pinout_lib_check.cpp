@@ -125,6 +125,12 @@ void TestPinoutLibCheck::rejects_data() {
     row("packaging mark missing", setPack0Key(ok, "mark", QJsonValue::Undefined));
     row("packaging mark a string", setPack0Key(ok, "mark", "1"));
     QTest::newRow("packaging mark with a fraction") << withRawMark("1.5") << QByteArray();
+    QTest::newRow("packaging mark written 1.0") << withRawMark("1.0") << QByteArray();
+    QTest::newRow("packaging mark written 1e0") << withRawMark("1e0") << QByteArray();
+    QTest::newRow("chip type mark written 1.0")
+        << bytes(smallLib()).replace("{\"mark\":1,\"name\"", "{\"mark\":1.0,\"name\"") << QByteArray();
+    QTest::newRow("pin_view entry written 2.0")
+        << bytes(smallLib()).replace("\"pin_view\":[2,2]", "\"pin_view\":[2,2.0]") << QByteArray();
     QTest::newRow("packaging mark beyond int") << withRawMark("4294967297") << QByteArray();
     QTest::newRow("packaging mark beyond 64 bits") << withRawMark("123456789012345678901234") << QByteArray();
     row("two packagings with one mark",
@@ -234,7 +240,7 @@ void TestPinoutLibCheck::keepsContent() {
              QStringList({"UART0_RX", "I", "UART0_RX function", QString::fromUtf8("UART0_RX 功能")}));
     QCOMPARE(r.second.types, QList<ChipType>({ChipType{"CHIPA", "QFN 4-PIN", 1}}));
     // The raw mark texts of the rejection table reach the mark check.
-    for (const char* mark : {"1.5", "4294967297", "123456789012345678901234", "\"1\""}) {
+    for (const char* mark : {"1.5", "1.0", "-1E0", "4294967297", "123456789012345678901234", "\"1\""}) {
         QString why;
         QVERIFY(!PinoutLibCtrl::setDatasToImage(withRawMark(mark), &why).first);
         QVERIFY2(why.contains("\"mark\" is missing or not an integer"), qPrintable(why));

@@ -93,6 +93,16 @@ void RfTestDlg::initFaceView() {
     initLogs();
 }
 
+void RfTestDlg::renewRunners() {
+    rf_tx_test_ctrl.reset();
+    rf_carrier_test_ctrl.reset();
+    rf_rx_test_ctrl.reset();
+    rf_tx_test_ctrl = std::make_unique<RfTxTest>(this);
+    rf_carrier_test_ctrl = std::make_unique<RfCarrierTest>(this);
+    rf_rx_test_ctrl = std::make_unique<RfRxTest>(this);
+    applyStateToRunners();
+}
+
 void RfTestDlg::initSplitter() {
     constexpr int kHandle = 10;
     constexpr int kLeft = 240;

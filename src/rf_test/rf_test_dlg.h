@@ -185,6 +185,11 @@ private:
     // Connection mode and both links.
     void onConFaceChanged(int idx);
     void stopAllTestsView();
+    // After a link closed: a runner thread cut off in a long wait (a counted
+    // test waits minutes for its end report) would hold the command step
+    // lock and block the next test on a reopened link, so the runners are
+    // replaced; their destructors end such waits at once and join.
+    void renewRunners();
     void clearLogs();
     void showMessage(const QString& title, const QString& text, const QString& info);
     bool linkOpen() const { return serial_open.load() || usb_open.load(); }

@@ -100,7 +100,8 @@ void RfTestDlg::setLogContextMenu(QPlainTextEdit* log, const QPoint& pos) {
     QAction* save =
         menu.addAction(FunUi::getQtStdIcon(kIconSave), gol.language->getStr(RF_LOG_SAVE_TO_FILE_STR));
     connect(save, &QAction::triggered, this, &RfTestDlg::saveLogFile);
-    menu.exec(log->mapToGlobal(pos));
+    // The view reports the position in its viewport.
+    menu.exec(log->viewport()->mapToGlobal(pos));
 }
 
 void RfTestDlg::saveLogFile() {

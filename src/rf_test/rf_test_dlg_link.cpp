@@ -182,6 +182,7 @@ void RfTestDlg::portOpenCtrl() {
         serial_ctrl->close();
         ++link_epoch;
         serial_open = false;
+        renewRunners();
         stopAllTestsView();
         setRfTestEnable();
     } else if (serial_ctrl->open()) {
@@ -225,6 +226,7 @@ void RfTestDlg::setSerialDisconnect() {
     findPortView();
     setSerialOpenView();
     setStatusView(true);
+    renewRunners();
     stopAllTestsView();
     setRfTestEnable();
 }

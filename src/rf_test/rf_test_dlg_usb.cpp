@@ -149,6 +149,7 @@ void RfTestDlg::usbOpenCtrl() {
         usb_ctrl->close_device();
         ++link_epoch;
         usb_open = false;
+        renewRunners();
         stopAllTestsView();
         setUsbOpenView();
         return;

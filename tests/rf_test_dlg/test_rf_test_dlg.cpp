@@ -414,6 +414,12 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(sent().size(), before);
         QCOMPARE(countPackets(sent(), kLeEnd), 0);
+        // A new test on the reopened link starts at once.
+        dlg->rfCarrierStartBt->click();
+        QTRY_VERIFY_WITH_TIMEOUT(hasOpcode(sent(), "cbff"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->carrierTest()->isStartRunning(), 2000);
+        dlg->rfCarrierStartBt->click();
+        QVERIFY(!messageLog().contains(QStringLiteral("No reply")));
     }
 
     // The board disappears during a running test.

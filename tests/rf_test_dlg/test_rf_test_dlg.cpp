@@ -519,6 +519,28 @@ private Q_SLOTS:
         QVERIFY(dlg->isUsbOpen());
     }
 
+    // A USB device has no loss detection: a stop and a new start fail with
+    // "Send failed!" in the log and the buttons return to "Start".
+    void usbDeviceGoneDuringTest() {
+        makePanel(false);
+        setEdit(dlg->rfTxPackNumLEdit, QStringLiteral("0"));
+        dlg->conSettingTabWidget->setCurrentIndex(1);
+        dlg->usbOpenCtrlBt->click();
+        QVERIFY(dlg->isUsbOpen());
+        dlg->rfTxStartBt->click();
+        QTRY_COMPARE_WITH_TIMEOUT(hid_board->board().mode(), RfTestBoard::Mode::Tx, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->txTest()->isStartRunning(), 5000);
+        hid_backend->removeDevice(hid_board);
+        dlg->rfTxStartBt->click();
+        QCOMPARE(dlg->rfTxStartBt->text(), QStringLiteral("Start"));
+        QVERIFY(messageLog().contains(QStringLiteral("Send failed!")));
+        dlg->rfCarrierStartBt->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->rfCarrierStartBt->text(), QStringLiteral("Start"), 5000);
+        QVERIFY(dlg->isUsbOpen());
+        dlg->usbOpenCtrlBt->click();
+        QVERIFY(!dlg->isUsbOpen());
+    }
+
     void usbOpenFailure() {
         makePanel(false);
         hid_backend->removeDevice(hid_board);
@@ -858,7 +880,13 @@ private Q_SLOTS:
             dlg->flushLogs();
             QImage rx_page = dlg->grab().toImage();
             dlg->rfRxStartBt->click();
+            dlg->portOpenCtrlBt->click();
+            dlg->conSettingTabWidget->setCurrentIndex(1);
+            dlg->usbOpenCtrlBt->click();
+            QVERIFY(dlg->isUsbOpen());
+            QImage usb_page = dlg->grab().toImage();
             if (!dir.isEmpty()) {
+                usb_page.save(dir + "/rf_test_" + tag + "_usb_page.png");
                 before.save(dir + "/rf_test_" + tag + "_before.png");
                 during_msg.save(dir + "/rf_test_" + tag + "_during_messages.png");
                 during_tran.save(dir + "/rf_test_" + tag + "_during_transfer.png");

@@ -15,8 +15,9 @@
 namespace {
 
 void usage() {
-    std::printf("usage: lmq-sim-rf-board [--name NAME] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
-                "  --name      name of the virtual port (default rf-test-board), published in %s\n"
+    std::printf("usage: lmq-sim-rf-board [--name NAME] [--dir DIR] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
+                "  --name      name of the virtual port (default rf-test-board)\n"
+                "  --dir       folder of the virtual ports (default %s)\n"
                 "  --rx-rate   packets counted per second in a receiver test (default 1600)\n"
                 "  --rssi-dbm  RSSI reported by Read RSSI (default -60)\n",
                 SerialPortFind::defaultVirtualPortDir);
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (arg == QLatin1String("--name") && has_value)
             name = args[++i];
+        else if (arg == QLatin1String("--dir") && has_value)
+            SerialPortFind::setVirtualPortDir(args[++i]);
         else if (arg == QLatin1String("--rx-rate") && has_value)
             rx_rate = args[++i].toInt(&ok);
         else if (arg == QLatin1String("--rssi-dbm") && has_value)

@@ -180,6 +180,11 @@ private Q_SLOTS:
         QCOMPARE(dlg->rfTxPknExpLabel->font().pointSize(), 9);
         QCOMPARE(dlg->rfTxStartBt->font().pointSize(), 14);
         QCOMPARE(dlg->labelPortRate->text(), QStringLiteral("       Baud:"));
+        // As a tab page the panel ignores Escape, which would hide a dialog.
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        QVERIFY(dlg->isVisible());
+        dlg->rfTestModeTab->setCurrentIndex(2);
+        QCOMPARE(gol.face_cfg->intCfg(QStringLiteral("RF_TEST_FACE")), 2);
         // A second start duty changes nothing.
         dlg->initFaceView();
         QCOMPARE(dlg->portNumCbx->count(), ports.size());

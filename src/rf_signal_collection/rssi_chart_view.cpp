@@ -216,7 +216,13 @@ void RssiChartView::initPlot() {
     plot_->setAxisScaleDraw(QwtPlot::yLeft, new DbmScaleDraw());
     plot_->setAxisFont(QwtPlot::xBottom, chartFont(8));
     plot_->setAxisFont(QwtPlot::yLeft, chartFont(9));
+    plot_->setAutoReplot(false);
+    initItems();
+    applyRange();
+    initNavigation(canvas);
+}
 
+void RssiChartView::initItems() {
     max_bars = new ChannelBarChart(QString(), kMaxOpacity);
     max_bars->attach(plot_);
     cur_bars = new ChannelBarChart(QString(), kCurOpacity);
@@ -233,9 +239,9 @@ void RssiChartView::initPlot() {
     legend->setBackgroundBrush(QColor(255, 255, 255, 220));
     legend->setZ(labels->z() + 1);
     legend->attach(plot_);
+}
 
-    plot_->setAutoReplot(false);
-    applyRange();
+void RssiChartView::initNavigation(QWidget* canvas) {
     zoomer = new QwtPlotZoomer(canvas);
     zoomer->setRubberBandPen(QPen(Qt::black, 1, Qt::DashLine));
     zoomer->setTrackerMode(QwtPicker::AlwaysOff);

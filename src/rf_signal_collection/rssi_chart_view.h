@@ -50,6 +50,8 @@ protected:
 
 private:
     void initPlot();
+    void initItems();
+    void initNavigation(QWidget* canvas);
     void initToolBar();
     void setMode(int mode);
     void applyRange();

@@ -152,6 +152,15 @@ void RfBaseTest::joinWorkers() {
     workers.clear();
 }
 
+void RfBaseTest::abortRunning() {
+    std::lock_guard<std::mutex> guard(worker_mutex);
+    aborting = true;
+    for (auto& thread : workers)
+        thread->wait();
+    workers.clear();
+    aborting = false;
+}
+
 void RfBaseTest::waitWhile(const std::atomic<bool>& flag) const {
     while (flag.load() && !isAborting())
         QThread::msleep(10);

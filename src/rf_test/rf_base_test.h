@@ -47,6 +47,12 @@ public:
 
     bool isStartRunning() const { return start_running.load(); }
 
+    // Cuts short whatever the runner's workers are doing (a reply read, the
+    // wait for a counted test's end report) and joins them, so that a test
+    // cut off by a closed link cannot hold the link for the next one. The
+    // runner keeps its parameters and can be started again. GUI thread.
+    void abortRunning();
+
     // Longest time a stop on the GUI thread waits for another runner's step
     // to leave the link before it gives up with a failed send.
     static constexpr int GUI_LOCK_WAIT_MS = 3000;

@@ -101,6 +101,7 @@ private slots:
     void lostDeviceEndsSequence();
     void destroyDuringTest_data() { addTransports(); }
     void destroyDuringTest();
+    void abortLongWaitThenStartAgain();
     void boardIdentityOverHid();
 };
 
@@ -604,6 +605,28 @@ void TestRfRunners::destroyDuringTest() {
         carrier.reset();
         rx.reset();
     }
+}
+
+void TestRfRunners::abortLongWaitThenStartAgain() {
+    auto rig = RfRig::make("serial");
+    QVERIFY(rig->ok());
+    RfTxTest tx(rig.get());
+    QVERIFY(tx.tx_packet_count.setPacketCount(60000));
+    QVERIFY(tx.le_tx_v2.setPhyVal(3));
+    tx.startTxTest();
+    QVERIFY(RecordingHost::waitFor([&] { return rig->logHtml().contains(cmd("[Wait LE Test End]")); }));
+    QElapsedTimer timer;
+    timer.start();
+    tx.abortRunning();
+    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(RecordingHost::waitFor([&] { return rig->txEnded() == 1; }));
+
+    // The link is free again and the runner starts afresh.
+    rig->clearLogs();
+    QVERIFY(tx.tx_packet_count.setPacketCount(0));
+    tx.startTxTest();
+    QVERIFY(RecordingHost::waitFor([&] { return countOf(rig->logHtml(), OK) == 4 && !tx.isStartRunning(); }));
+    QCOMPARE(rig->txEnded(), 1);
 }
 
 void TestRfRunners::boardIdentityOverHid() {

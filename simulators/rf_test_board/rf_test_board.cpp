@@ -154,7 +154,7 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
             return commandComplete(opcode, status);
         test_mode = Mode::Tx;
         const quint64 gen = ++test_generation;
-        if (packet_count > 0) {
+        if (packet_count > 0 && !fault.no_end_report) {
             // The firmware ends a counted test by itself and reports it.
             const double air_ms = airTimeUs(u8(params, 3), u8(params, 1)) * packet_count / 1000.0;
             const int end_status = fault.status_opcode == OP_LE_END ? fault.status : 0;

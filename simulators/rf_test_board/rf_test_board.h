@@ -22,15 +22,16 @@
 // What the board is told to get wrong. Applies to the commands received
 // after it is set.
 struct RfBoardFaults {
-    bool no_reply = false;     // swallow every command
-    int status = 0;            // status byte of the replies (0 success)
-    int status_opcode = -1;    // only the command with this opcode; -1 all
-    int garbage_before = 0;    // that many stray bytes in front of each reply
-    int split_pieces = 1;      // a reply comes in that many writes
-    int split_delay_ms = 0;    // pause between the pieces
-    int reply_delay_ms = 0;    // a slow board
-    int truncate_by = 0;       // replies lose that many bytes at the end
-    int vanish_at_command = 0; // the n-th command (1-based) unplugs the board
+    bool no_reply = false;      // swallow every command
+    int status = 0;             // status byte of the replies (0 success)
+    int status_opcode = -1;     // only the command with this opcode; -1 all
+    int garbage_before = 0;     // that many stray bytes in front of each reply
+    int split_pieces = 1;       // a reply comes in that many writes
+    int split_delay_ms = 0;     // pause between the pieces
+    int reply_delay_ms = 0;     // a slow board
+    int truncate_by = 0;        // replies lose that many bytes at the end
+    bool no_end_report = false; // a counted test never reports its end
+    int vanish_at_command = 0;  // the n-th command (1-based) unplugs the board
 };
 
 // One thing the board puts on the line.

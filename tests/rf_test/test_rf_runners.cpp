@@ -79,6 +79,7 @@ private slots:
     void countedTxRepeats_data() { addTransports(); }
     void countedTxRepeats();
     void countedTxEndReportFailed();
+    void countedTxEndReportMissing();
     void endReportWait_data();
     void endReportWait();
     void deviceNoReplyMode();
@@ -209,6 +210,27 @@ void TestRfRunners::countedTxEndReportFailed() {
     QCOMPARE(log.size(), 10); // the first repetition only
     QCOMPARE(log.mid(8), QStringList({cmd("[Wait LE Test End]"), REPLY_FAILED}));
     QCOMPARE(opcodes(rig->board()).size(), 4);
+}
+
+// The wait for the end report lasts the computed time, then gives up.
+void TestRfRunners::countedTxEndReportMissing() {
+    auto rig = RfRig::make("serial");
+    QVERIFY(rig->ok());
+    RfBoardFaults faults;
+    faults.no_end_report = true;
+    rig->board().setFaults(faults);
+    RfTxTest tx(rig.get());
+    QVERIFY(tx.le_tx_v2.setDataLen(37));
+    QVERIFY(tx.tx_packet_count.setPacketCount(100)); // waits 0.188 s
+    rig->rf_tx_t_cont = 2;
+    tx.startTxTest();
+    QVERIFY(RecordingHost::waitFor([&] { return rig->txEnded() == 1; }));
+    const QList<RigEntry> log = rig->log();
+    QCOMPARE(log.size(), 10);
+    QCOMPARE(maskTimeStamps(log.at(8).html), cmd("[Wait LE Test End]"));
+    QCOMPARE(log.at(9).html, NO_REPLY);
+    const qint64 waited = log.at(9).at_ms - log.at(8).at_ms;
+    QVERIFY2(waited >= 188 && waited < 1500, qPrintable(QString::number(waited)));
 }
 
 void TestRfRunners::endReportWait_data() {

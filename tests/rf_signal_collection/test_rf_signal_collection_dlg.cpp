@@ -80,6 +80,7 @@ private Q_SLOTS:
 
     void openWhileBoardStreams();
     void reopenWhileBoardStillCollects();
+    void openFailureKeepsPortClosed();
     void startAsksForPanelRange_data();
     void startAsksForPanelRange();
     void stopAndCloseStopCollection();
@@ -161,6 +162,16 @@ void TestRfSignalCollectionDlg::reopenWhileBoardStillCollects() {
     QTRY_VERIFY(board->reportsSent() >= sent + 10);
     dlg->checkCollection();
     QVERIFY(dlg->barHeights().cur[20] > 0);
+}
+
+void TestRfSignalCollectionDlg::openFailureKeepsPortClosed() {
+    board->stop(); // gone before the user clicks
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Open .*rssi")));
+    ui().portCtrlButton->click();
+    QVERIFY(!dlg->isPortOpen());
+    QCOMPARE(ui().portCtrlButton->text(), QStringLiteral("Open"));
+    QVERIFY(!ui().collectionCtrlButton->isEnabled());
+    QVERIFY(ui().portRateCBox->isEnabled());
 }
 
 void TestRfSignalCollectionDlg::startAsksForPanelRange_data() {

@@ -14,9 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLayout>
 #include <cstdio>
 
 namespace {
@@ -59,11 +56,6 @@ int main(int argc, char** argv) {
             spin(3200);
             std::printf("minimum size %dx%d\n", dlg.minimumSizeHint().width(),
                         dlg.minimumSizeHint().height());
-            {
-                const auto& u = dlg.form();
-                for (QWidget* w : std::initializer_list<QWidget*>{u.portGroupBox, u.collectionGBox, u.channelGroupBox, u.chScanTimeGroupBox, u.portRateCBox, u.startChCBox, u.portCtrlButton, u.collectionCtrlButton})
-                    std::printf("%s %d %d\n", qPrintable(w->objectName()), w->minimumSizeHint().height(), w->height());
-            }
             const QString path = out + (model == LGM_EN ? "/rfsig_chart_en.png" : "/rfsig_chart_cn.png");
             if (!dlg.grab().save(path))
                 status = 1;

@@ -110,8 +110,7 @@ RfStepOutcome RfBaseTest::runStep(const RfStep& step, bool no_reply) {
     RfStepOutcome outcome = RfStepOutcome::SendFailed;
     QString result_text;
     if (sent && no_reply) {
-        sleepFor(0.1);
-        outcome = RfStepOutcome::Success;
+        outcome = sleepFor(0.1) ? RfStepOutcome::Success : RfStepOutcome::NoReply;
     } else if (sent) {
         const RfReadResult rx = host->readData(step.reply_len, step.timeout_s);
         if (!rx.ok) {

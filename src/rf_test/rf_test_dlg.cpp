@@ -93,14 +93,10 @@ void RfTestDlg::initFaceView() {
     initLogs();
 }
 
-void RfTestDlg::renewRunners() {
-    rf_tx_test_ctrl.reset();
-    rf_carrier_test_ctrl.reset();
-    rf_rx_test_ctrl.reset();
-    rf_tx_test_ctrl = std::make_unique<RfTxTest>(this);
-    rf_carrier_test_ctrl = std::make_unique<RfCarrierTest>(this);
-    rf_rx_test_ctrl = std::make_unique<RfRxTest>(this);
-    applyStateToRunners();
+void RfTestDlg::abortRunners() {
+    rf_tx_test_ctrl->abortRunning();
+    rf_carrier_test_ctrl->abortRunning();
+    rf_rx_test_ctrl->abortRunning();
 }
 
 void RfTestDlg::initSplitter() {

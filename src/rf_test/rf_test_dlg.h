@@ -187,9 +187,9 @@ private:
     void stopAllTestsView();
     // After a link closed: a runner thread cut off in a long wait (a counted
     // test waits minutes for its end report) would hold the command step
-    // lock and block the next test on a reopened link, so the runners are
-    // replaced; their destructors end such waits at once and join.
-    void renewRunners();
+    // lock and block the next test on a reopened link, so its wait is cut
+    // short and the thread joined.
+    void abortRunners();
     void clearLogs();
     void showMessage(const QString& title, const QString& text, const QString& info);
     bool linkOpen() const { return serial_open.load() || usb_open.load(); }

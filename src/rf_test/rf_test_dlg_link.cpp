@@ -182,7 +182,7 @@ void RfTestDlg::portOpenCtrl() {
         serial_ctrl->close();
         ++link_epoch;
         serial_open = false;
-        renewRunners();
+        abortRunners();
         stopAllTestsView();
         setRfTestEnable();
     } else if (serial_ctrl->open()) {
@@ -226,7 +226,7 @@ void RfTestDlg::setSerialDisconnect() {
     findPortView();
     setSerialOpenView();
     setStatusView(true);
-    renewRunners();
+    abortRunners();
     stopAllTestsView();
     setRfTestEnable();
 }

@@ -149,7 +149,7 @@ void RfTestDlg::usbOpenCtrl() {
         usb_ctrl->close_device();
         ++link_epoch;
         usb_open = false;
-        renewRunners();
+        abortRunners();
         stopAllTestsView();
         setUsbOpenView();
         return;

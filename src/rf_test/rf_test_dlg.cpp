@@ -36,13 +36,14 @@ RfTestDlg::RfTestDlg(QWidget* parent) : QDialog(parent) {
 }
 
 RfTestDlg::~RfTestDlg() {
+    // A loss reported from now on would reach a panel going away.
+    if (serial_ctrl)
+        serial_ctrl->setSerialDisconnectCallBack({});
     // Runner threads still in a step call back into this panel; stop and
     // join them while the panel and its links are whole.
     rf_tx_test_ctrl.reset();
     rf_carrier_test_ctrl.reset();
     rf_rx_test_ctrl.reset();
-    if (serial_ctrl)
-        serial_ctrl->setSerialDisconnectCallBack({});
     serial_ctrl.reset();
     usb_ctrl.reset();
 }

@@ -10,13 +10,19 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <chrono>
+
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 
 QString Fun::getNowTimeStr() {
-    const QDateTime now = QDateTime::currentDateTime();
-    // Qt keeps milliseconds; the last three of six digits stay zero.
-    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("000");
+    // QDateTime stops at milliseconds; the log wants microseconds.
+    const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(us / 1000);
+    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.")) +
+           QStringLiteral("%1").arg(us % 1000000, 6, 10, QLatin1Char('0'));
 }
 
 QString Fun::getLocalTime() {

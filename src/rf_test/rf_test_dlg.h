@@ -210,6 +210,10 @@ private:
     void setAllStartButtonsView();
     void setLogContextMenu(QPlainTextEdit* log, const QPoint& pos);
     void setBoxIndex(QComboBox* box, int idx);
+    // Shows the stored serial parameters and hands them to the link.
+    void viewSerialParams();
+    // Shows the stored choices of the three test pages.
+    void viewTestSelections();
     // The custom boxes take the designer box's current height; a box on a
     // page never shown yet has none, so it gets its natural height first.
     static QComboBox* sizedTemplate(QComboBox* box);

@@ -242,13 +242,7 @@ void RfTestDlg::resetFaceSelectView() {
         return;
     setSelPortNum();
     setSerialBaudSelect();
-    // Their handlers hand the indices to the link and store them.
-    portCkBitCbx->setCurrentIndex(st.serial_parity);
-    portDataBitCbx->setCurrentIndex(st.serial_data_bits);
-    portStopBitCbx->setCurrentIndex(st.serial_stop_bits);
-    serial_ctrl->setParity(st.serial_parity);
-    serial_ctrl->setDataBits(st.serial_data_bits);
-    serial_ctrl->setStopBits(st.serial_stop_bits);
+    viewSerialParams();
     setUsbEditsView();
     {
         const QSignalBlocker blocker(usbDevCBox);
@@ -261,22 +255,7 @@ void RfTestDlg::resetFaceSelectView() {
         conSettingTabWidget->setCurrentIndex(st.con_face);
     }
     rfTestModeTab->setCurrentIndex(st.test_face);
-    const std::pair<QComboBox*, int> indices[] = {
-        {rfTxChCbx, st.tx_ch},           {rfTxDataLenCbx, st.tx_dlen},
-        {rfTxPayloadCbx, st.tx_payload}, {rfTxPhyCbx, st.tx_phy},
-        {rfTxPowCbx, st.tx_pow},         {rfRxChCbx, st.rx_ch},
-        {rfRxPhyCbx, st.rx_phy},         {rfRxModuIdxCbx, st.rx_modu},
-        {rfCarrierChCbx, st.carrier_ch}, {rfCarrierPowCbx, st.carrier_pow}};
-    for (const auto& [box, idx] : indices)
-        setBoxIndex(box, idx);
-    rfTxPackNumLEdit->setText(QString::number(st.tx_pkn));
-    rfTxContLEdit->setText(QString::number(st.tx_tcont));
-    rfRdRssiCkBox->setChecked(st.rx_rd_rssi != 0);
-    rfRxMegViewCkBox->setChecked(st.rx_log_view_mode != 0);
-    // The device-no-reply flags were loaded too; their boxes must not show
-    // the previous state.
-    rfTxDevNoRxCkBox->setChecked(st.tx_dev_rpt_md != 0);
-    rfCarrierDevNoRptCkBox->setChecked(st.carrier_rpt_md != 0);
+    viewTestSelections();
     setAllStartButtonsView();
     setRfTestEnable();
 }

@@ -51,12 +51,7 @@ void RfTestDlg::initSerialPage() {
     portDataBitCbx->addItems(SerialPortCtrl::data_bits_items);
     portStopBitCbx->addItems(SerialPortCtrl::stop_bits_items);
     setSerialBaudSelect();
-    portCkBitCbx->setCurrentIndex(st.serial_parity);
-    portDataBitCbx->setCurrentIndex(st.serial_data_bits);
-    portStopBitCbx->setCurrentIndex(st.serial_stop_bits);
-    serial_ctrl->setParity(st.serial_parity);
-    serial_ctrl->setDataBits(st.serial_data_bits);
-    serial_ctrl->setStopBits(st.serial_stop_bits);
+    viewSerialParams();
 
     connect(port_num_box, &MyQComboBox::clicked, this, &RfTestDlg::findPortView);
     connect(portNumCbx, qOverload<int>(&QComboBox::currentIndexChanged), this, &RfTestDlg::onPortNumChanged);
@@ -303,4 +298,14 @@ RfReadResult RfTestDlg::readData(int dlen, double timeout_s) {
     if (!result.ok && left_ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(left_ms));
     return result;
+}
+
+void RfTestDlg::viewSerialParams() {
+    portCkBitCbx->setCurrentIndex(st.serial_parity);
+    portDataBitCbx->setCurrentIndex(st.serial_data_bits);
+    portStopBitCbx->setCurrentIndex(st.serial_stop_bits);
+    // The link takes them at once, whether or not a box index changed.
+    serial_ctrl->setParity(st.serial_parity);
+    serial_ctrl->setDataBits(st.serial_data_bits);
+    serial_ctrl->setStopBits(st.serial_stop_bits);
 }

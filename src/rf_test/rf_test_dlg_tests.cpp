@@ -74,20 +74,7 @@ void RfTestDlg::initTestPages() {
         box->addItems(items);
         box->setInsertPolicy(QComboBox::NoInsert);
     }
-    const std::pair<QComboBox*, int> indices[] = {
-        {rfTxChCbx, st.tx_ch},           {rfTxDataLenCbx, st.tx_dlen},
-        {rfTxPayloadCbx, st.tx_payload}, {rfTxPhyCbx, st.tx_phy},
-        {rfTxPowCbx, st.tx_pow},         {rfRxChCbx, st.rx_ch},
-        {rfRxPhyCbx, st.rx_phy},         {rfRxModuIdxCbx, st.rx_modu},
-        {rfCarrierChCbx, st.carrier_ch}, {rfCarrierPowCbx, st.carrier_pow}};
-    for (const auto& [box, idx] : indices)
-        setBoxIndex(box, idx);
-    rfTxPackNumLEdit->setText(QString::number(st.tx_pkn));
-    rfTxContLEdit->setText(QString::number(st.tx_tcont));
-    rfTxDevNoRxCkBox->setChecked(st.tx_dev_rpt_md != 0);
-    rfCarrierDevNoRptCkBox->setChecked(st.carrier_rpt_md != 0);
-    rfRdRssiCkBox->setChecked(st.rx_rd_rssi != 0);
-    rfRxMegViewCkBox->setChecked(st.rx_log_view_mode != 0);
+    viewTestSelections();
     connectTestHandlers();
     setAllStartButtonsView();
     connect(this, &RfTestDlg::rf_tx_test_overed, this, &RfTestDlg::setTxTestOverView);
@@ -322,4 +309,23 @@ void RfTestDlg::setStopCarrierTest(bool result) {
 void RfTestDlg::setRxStopTest(bool result) {
     if (linkCallAllowed())
         Q_EMIT rf_rx_test_overed(result);
+}
+
+void RfTestDlg::viewTestSelections() {
+    const std::pair<QComboBox*, int> indices[] = {
+        {rfTxChCbx, st.tx_ch},           {rfTxDataLenCbx, st.tx_dlen},
+        {rfTxPayloadCbx, st.tx_payload}, {rfTxPhyCbx, st.tx_phy},
+        {rfTxPowCbx, st.tx_pow},         {rfRxChCbx, st.rx_ch},
+        {rfRxPhyCbx, st.rx_phy},         {rfRxModuIdxCbx, st.rx_modu},
+        {rfCarrierChCbx, st.carrier_ch}, {rfCarrierPowCbx, st.carrier_pow}};
+    for (const auto& [box, idx] : indices)
+        setBoxIndex(box, idx);
+    rfTxPackNumLEdit->setText(QString::number(st.tx_pkn));
+    rfTxContLEdit->setText(QString::number(st.tx_tcont));
+    // A loaded file sets the device-no-reply flags too; their boxes must not
+    // keep the previous state.
+    rfTxDevNoRxCkBox->setChecked(st.tx_dev_rpt_md != 0);
+    rfCarrierDevNoRptCkBox->setChecked(st.carrier_rpt_md != 0);
+    rfRdRssiCkBox->setChecked(st.rx_rd_rssi != 0);
+    rfRxMegViewCkBox->setChecked(st.rx_log_view_mode != 0);
 }

@@ -179,7 +179,7 @@ HidReadResult HidDevice::read_datas(int n, int timeout_ms) {
     QByteArray report;
     const int got = readReport(&report, n, timeout_ms);
     if (got > 0)
-        return {int(report.size()), report};
+        return report.size() == n ? HidReadResult{n, report} : HidReadResult{0, {}};
     return {got == 0 ? 0 : -1, {}};
 }
 

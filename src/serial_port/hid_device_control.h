@@ -11,8 +11,8 @@
 //   read_once_package / send_and_read: status 1 = one report came (data holds
 //   it, report ID first), -1 = no report in time, 0 = link failure (not open,
 //   send failed, device gone).
-//   read_datas: status = byte count (> 0) on success, 0 = nothing in time,
-//   -1 = link failure.
+//   read_datas: status = n on success (data holds exactly n bytes), 0 =
+//   nothing of that length in time, -1 = link failure.
 struct HidReadResult {
     int status = 0;
     QByteArray data;
@@ -72,8 +72,9 @@ public:
     bool send_datas(const QByteArray& cmd);
     // The next input report, waiting up to timeout_ms.
     HidReadResult read_once_package(int timeout_ms);
-    // The first n bytes of the next input report (fewer when the report is
-    // shorter), waiting up to timeout_ms.
+    // The first n bytes of the next input report, waiting up to timeout_ms.
+    // A report shorter than n is taken and answered with status 0: callers
+    // rely on a success holding all n bytes.
     HidReadResult read_datas(int n, int timeout_ms);
     // Drops every waiting input report: reads with wait_ms per report until
     // a wait brings none. Returns the number dropped, -1 on link failure.

@@ -190,6 +190,29 @@ private slots:
         QCOMPARE(hid->dev_ctrl.read_datas(4, 10).status, 0);
     }
 
+    // read_datas succeeds only with all n bytes: a longer report is cut, a
+    // shorter one is no success.
+    void readDatasLength_data() {
+        QTest::addColumn<int>("report_length");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("report cut to n") << 64 << 4 << 4 << bytes({0x0a, 0x30, 1, 0});
+        QTest::newRow("report exactly n") << 4 << 4 << 4 << bytes({0x0a, 0x30, 1, 0});
+        QTest::newRow("report shorter than n") << 4 << 5 << 0 << QByteArray();
+    }
+    void readDatasLength() {
+        QFETCH(int, report_length);
+        QFETCH(int, n);
+        QFETCH(int, status);
+        QFETCH(QByteArray, data);
+        openEcho(report_length);
+        QVERIFY(hid->dev_ctrl.send_datas(bytes({0x0a, 0x30})));
+        const HidReadResult r = hid->dev_ctrl.read_datas(n, 1000);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.data, data);
+    }
+
     // A reply that arrives after its caller gave up is drained and never
     // taken for the answer to the next command.
     void staleReplyDrained() {

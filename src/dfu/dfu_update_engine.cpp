@@ -197,16 +197,26 @@ bool DfuUpdateEngine::downloadSteps(bool* dfu_mode) {
         return false;
     *dfu_mode = setDeviceDfuMode(true);
     addProgress(1);
-    bool ok = running() && checkDeviceInfo();
-    if (ok)
+    // A step that ran moves the bar whatever its result; only the steps
+    // that never ran leave it where it is.
+    bool ok = running();
+    if (ok) {
+        ok = checkDeviceInfo();
         addProgress(1);
-    ok = ok && running() && startDfu();
-    if (ok)
+    }
+    if (ok && running()) {
+        ok = startDfu();
         addProgress(5);
+    } else {
+        ok = false;
+    }
     ok = ok && running() && downloadToDevice();
-    ok = ok && running() && downloadFinishCheck();
-    if (ok)
+    if (ok && running()) {
+        ok = downloadFinishCheck();
         addProgress(1);
+    } else {
+        ok = false;
+    }
     return ok;
 }
 

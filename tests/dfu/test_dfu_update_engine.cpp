@@ -183,17 +183,20 @@ void TestDfuUpdateEngine::badDevice_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QList<int>>("mouse");
+    // Where the bar stops: every step that ran counts, a failed one too.
+    QTest::addColumn<int>("progress");
     QTest::newRow("garbage") << "garbage"
-                             << ": => Unknown device" << QList<int>{};
+                             << ": => Unknown device" << QList<int>{} << 0;
     QTest::newRow("late") << "late"
-                          << ": => The device does not respond" << QList<int>{};
+                          << ": => The device does not respond" << QList<int>{} << 0;
     QTest::newRow("absent") << "absent"
-                            << ": => The USB device is occupied or does not exist." << QList<int>{};
+                            << ": => The USB device is occupied or does not exist." << QList<int>{} << 0;
     QTest::newRow("refuses image") << "refuse"
                                    << "Confirm the firmware upgrade information\n: => Fail"
-                                   << QList<int>{0, 1};
+                                   << QList<int>{0, 1} << 3;
+    // 1 + 1 + 1 + 5, and 90 * 310 / 2000 at the one sector report reached.
     QTest::newRow("vanishes") << "vanish"
-                              << "Download failure Location: 0x000001F0" << QList<int>{0};
+                              << "Download failure Location: 0x000001F0" << QList<int>{0} << 21;
 }
 
 void TestDfuUpdateEngine::badDevice() {
@@ -218,6 +221,7 @@ void TestDfuUpdateEngine::badDevice() {
     QVERIFY2(f.logText().replace(QRegularExpression(" \\(\\d+\\.\\d+s\\)"), "").contains(line),
              qPrintable(f.logText()));
     QCOMPARE(f.device->mouseEnableCalls(), mouse);
+    QTEST(f.progress.last(), "progress");
     QVERIFY(!f.engine->usb_device_open);
     QVERIFY(f.headings().contains("Upgrade Fail"));
     QCOMPARE(int(f.engine->dfu_update_status), -1);
@@ -239,6 +243,7 @@ void TestDfuUpdateEngine::wrongCrcFails() {
     QCOMPARE(f.overed, QList<bool>{false});
     QVERIFY(f.logHas("Download completed, verify the result\n: => Send successfully"));
     QVERIFY(f.logHas(": => Executed failure"));
+    QCOMPARE(f.progress.last(), 99); // the failed verification still counts its step
     QCOMPARE(f.headings().mid(7), (QStringList{"Exit DFU mode", "Upgrade Fail", "Close USB"}));
     QCOMPARE(f.device->restarts(), 0);
 }

@@ -621,6 +621,48 @@ private Q_SLOTS:
         QCOMPARE(dlg->checkAllowOpen(), !open && running.isEmpty());
     }
 
+    void checkBoxes_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("initially");
+        QTest::newRow("tx no reply") << "rfTxDevNoRxCkBox"
+                                     << "RF_TX_DEV_RPT_MD" << false;
+        QTest::newRow("carrier no reply") << "rfCarrierDevNoRptCkBox"
+                                          << "RF_TX_CARRIER_RPT_MD" << false;
+        QTest::newRow("read rssi") << "rfRdRssiCkBox"
+                                   << "RF_RX_RD_RSSI" << true;
+        QTest::newRow("only read info") << "rfRxMegViewCkBox"
+                                        << "RF_RX_LOG_VIEW_MODE" << true;
+    }
+    void checkBoxes() {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        QFETCH(bool, initially);
+        makePanel(false);
+        // Each box stores its key at once and sets its runner's flag.
+        auto runnerFlag = [&] {
+            if (box == QLatin1String("rfTxDevNoRxCkBox"))
+                return dlg->txTest()->getDevNoReply();
+            if (box == QLatin1String("rfCarrierDevNoRptCkBox"))
+                return dlg->carrierTest()->getDevNoReply();
+            if (box == QLatin1String("rfRdRssiCkBox"))
+                return dlg->rxTest()->read_rssi_enable.load();
+            return dlg->rxTest()->only_view_read_enable.load();
+        };
+        auto* check = dlg->findChild<QCheckBox*>(box);
+        QVERIFY(check);
+        QCOMPARE(check->isChecked(), initially);
+        QCOMPARE(runnerFlag(), initially);
+        check->setEnabled(true);
+        for (int i = 0; i < 2; ++i) {
+            check->click();
+            const bool now = i == 0 ? !initially : initially;
+            QCOMPARE(check->isChecked(), now);
+            QCOMPARE(gol.face_cfg->intCfg(key), now ? 1 : 0);
+            QCOMPARE(runnerFlag(), now);
+        }
+    }
+
     void numberEdits_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("typed");

@@ -12,7 +12,7 @@ void putLe(QByteArray& d, int at, quint32 v, int n) {
 
 } // namespace
 
-QByteArray buildDfuImage(const DfuImageSpec& s) {
+QByteArray buildDfuImage(const DfuImageLayout& s) {
     const int signed_size = int(s.hdr_size) + int(s.img_size);
     QByteArray d(qMax(signed_size, 32), '\0');
     putLe(d, 0, s.magic, 4);
@@ -40,8 +40,8 @@ QByteArray buildDfuImage(const DfuImageSpec& s) {
     return d;
 }
 
-QByteArray buildDfuImageOfSize(int total_size, const DfuImageSpec& base) {
-    DfuImageSpec s = base;
+QByteArray buildDfuImageOfSize(int total_size, const DfuImageLayout& base) {
+    DfuImageLayout s = base;
     s.hdr_size = 32;
     s.img_size = quint32(qMax(1, total_size - 32 - 40));
     s.extra_bytes = 0;

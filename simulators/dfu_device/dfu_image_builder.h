@@ -5,7 +5,7 @@
 // Builds firmware images in the MCUboot layout for tests, benchmarks and the
 // simulated device: 32-byte header (plus header padding), body, 8 trailer
 // bytes, SHA-256 of header and body, then optional extra bytes.
-struct DfuImageSpec {
+struct DfuImageLayout {
     quint32 magic = 0x96F3B83DU;
     quint32 load_addr = 0x00010000U;
     quint16 hdr_size = 32;
@@ -22,7 +22,7 @@ struct DfuImageSpec {
     quint8 body_seed = 0x11;
 };
 
-QByteArray buildDfuImage(const DfuImageSpec& spec);
+QByteArray buildDfuImage(const DfuImageLayout& layout);
 // An image whose whole file is exactly total_size bytes long (header 32,
 // trailer 40, the rest body). total_size must be at least 73.
-QByteArray buildDfuImageOfSize(int total_size, const DfuImageSpec& base = {});
+QByteArray buildDfuImageOfSize(int total_size, const DfuImageLayout& base = {});

@@ -60,24 +60,24 @@ void TestDfuProgram::crcEmptyKeepsValue() {
 void TestDfuProgram::loadImage_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("ok");
-    DfuImageSpec s;
+    DfuImageLayout s;
     QTest::newRow("valid") << buildDfuImage(s) << true;
-    DfuImageSpec extra = s;
+    DfuImageLayout extra = s;
     extra.extra_bytes = 17;
     QTest::newRow("extra bytes after digest") << buildDfuImage(extra) << true;
-    DfuImageSpec big_hdr = s;
+    DfuImageLayout big_hdr = s;
     big_hdr.hdr_size = 0x200;
     QTest::newRow("header area 512") << buildDfuImage(big_hdr) << true;
-    DfuImageSpec hdr31 = s;
+    DfuImageLayout hdr31 = s;
     hdr31.hdr_size = 31;
     QTest::newRow("header size 31, digest matching") << buildDfuImage(hdr31) << false;
-    DfuImageSpec img0 = s;
+    DfuImageLayout img0 = s;
     img0.img_size = 0;
     QTest::newRow("image size 0, digest matching") << buildDfuImage(img0) << false;
-    DfuImageSpec magic = s;
+    DfuImageLayout magic = s;
     magic.magic = 0x96F3B83C;
     QTest::newRow("wrong magic") << buildDfuImage(magic) << false;
-    DfuImageSpec bad = s;
+    DfuImageLayout bad = s;
     bad.bad_digest = true;
     QTest::newRow("wrong digest") << buildDfuImage(bad) << false;
     QTest::newRow("truncated by one byte") << buildDfuImage(s).chopped(1) << false;
@@ -85,7 +85,7 @@ void TestDfuProgram::loadImage_data() {
     QTest::newRow("31 bytes") << buildDfuImage(s).left(31) << false;
     QTest::newRow("not an image") << QByteArray("hello world, this is no firmware at all") << false;
     QTest::newRow("empty file") << QByteArray() << false;
-    DfuImageSpec tlv = s;
+    DfuImageLayout tlv = s;
     tlv.protect_tlv_size = 16; // shown only; our images have no protected entries
     QTest::newRow("protect tlv size ignored") << buildDfuImage(tlv) << true;
 }
@@ -96,7 +96,7 @@ void TestDfuProgram::loadImage() {
     QTemporaryDir dir;
     const QString good = dir.filePath("good.bin");
     const QString path = dir.filePath("fw.bin");
-    QVERIFY(writeFile(good, buildDfuImage(DfuImageSpec{})));
+    QVERIFY(writeFile(good, buildDfuImage(DfuImageLayout{})));
     QVERIFY(writeFile(path, file));
     DfuProgram pg;
     QVERIFY(pg.loadProgramFile(good)); // a failing load must not keep this one
@@ -126,7 +126,7 @@ void TestDfuProgram::loadImage() {
 
 void TestDfuProgram::minimumFileLayout() {
     // Header 32 + body 1000: the digest of bytes 0..1031 sits at 1040..1071.
-    const QByteArray img = buildDfuImage(DfuImageSpec{});
+    const QByteArray img = buildDfuImage(DfuImageLayout{});
     QCOMPARE(img.size(), 1072);
     QCOMPARE(img.mid(1040, 32), QCryptographicHash::hash(img.left(1032), QCryptographicHash::Sha256));
     DfuProgram pg;
@@ -138,7 +138,7 @@ void TestDfuProgram::minimumFileLayout() {
         scribbled[i] = char(0xFF);
     QVERIFY(pg.setAndCheckProgramDatas(scribbled));
     // Extra bytes are part of the download and of its CRC.
-    DfuImageSpec extra;
+    DfuImageLayout extra;
     extra.extra_bytes = 5;
     const QByteArray longer = buildDfuImage(extra);
     QVERIFY(pg.setAndCheckProgramDatas(longer));
@@ -166,7 +166,7 @@ void TestDfuProgram::versionBytes() {
     QFETCH(QByteArray, device);
     QFETCH(bool, match);
     DfuProgram pg;
-    QVERIFY(pg.setAndCheckProgramDatas(buildDfuImage(DfuImageSpec{})));
+    QVERIFY(pg.setAndCheckProgramDatas(buildDfuImage(DfuImageLayout{})));
     QCOMPARE(pg.dfu_head.ih_ver.iv_major, quint8(1));
     QCOMPARE(pg.dfu_head.ih_ver.iv_minor, quint8(2));
     QCOMPARE(pg.dfu_head.ih_ver.iv_revision, quint16(0x0304));
@@ -177,8 +177,8 @@ void TestDfuProgram::versionBytes() {
 
 void TestDfuProgram::headStopsAtFirstFailure() {
     DfuProgramHead head;
-    QVERIFY(head.setHeadDatas(buildDfuImage(DfuImageSpec{})));
-    DfuImageSpec bad;
+    QVERIFY(head.setHeadDatas(buildDfuImage(DfuImageLayout{})));
+    DfuImageLayout bad;
     bad.hdr_size = 31;
     bad.load_addr = 0x12345678;
     bad.flags = 0xAA;
@@ -194,7 +194,7 @@ void TestDfuProgram::headStopsAtFirstFailure() {
 }
 
 void TestDfuProgram::scrambling() {
-    const QByteArray img = buildDfuImage(DfuImageSpec{});
+    const QByteArray img = buildDfuImage(DfuImageLayout{});
     const QByteArray enc = DfuProgram::encodeDatas(img);
     QCOMPARE(enc.size(), img.size());
     QVERIFY(enc != img);
@@ -223,12 +223,12 @@ void TestDfuProgram::scrambling() {
 void TestDfuProgram::fileChangeAndReload() {
     QTemporaryDir dir;
     const QString path = dir.filePath("fw.bin");
-    QVERIFY(writeFile(path, buildDfuImage(DfuImageSpec{})));
+    QVERIFY(writeFile(path, buildDfuImage(DfuImageLayout{})));
     DfuProgram pg;
     QVERIFY(pg.loadProgramFile(path));
     QCOMPARE(pg.checkFileChanged(), 0);
 
-    DfuImageSpec v2;
+    DfuImageLayout v2;
     v2.build_num = 99;
     QFile f(path);
     QVERIFY(writeFile(path, buildDfuImage(v2)));

@@ -68,10 +68,10 @@ void TestDfuUpdateEngine::cleanupTestCase() {
 }
 
 void TestDfuUpdateEngine::fullDownloadWithRestart() {
-    DfuImageSpec spec;
-    spec.img_size = 3000;
-    spec.extra_bytes = 3;
-    const QByteArray image = buildDfuImage(spec);
+    DfuImageLayout layout;
+    layout.img_size = 3000;
+    layout.extra_bytes = 3;
+    const QByteArray image = buildDfuImage(layout);
     DfuEngineFixture f(image);
     QVERIFY(f.runDownload());
     QCOMPARE(f.overed, QList<bool>{true});

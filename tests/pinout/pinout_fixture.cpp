@@ -16,9 +16,9 @@ QJsonArray fun(const QString& name, const QString& type) {
 
 QJsonObject pin(const QStringList& funs, const QStringList& groups) {
     QJsonArray f;
-    for (const QString& spec : funs) {
-        const int colon = spec.indexOf(QLatin1Char(':'));
-        f.append(colon < 0 ? fun(spec) : fun(spec.left(colon), spec.mid(colon + 1)));
+    for (const QString& entry : funs) {
+        const int colon = entry.indexOf(QLatin1Char(':'));
+        f.append(colon < 0 ? fun(entry) : fun(entry.left(colon), entry.mid(colon + 1)));
     }
     return QJsonObject{{"fun", f}, {"group", QJsonArray::fromStringList(groups)}};
 }

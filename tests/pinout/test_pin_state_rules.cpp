@@ -11,9 +11,9 @@ Q_DECLARE_METATYPE(QList<R::PinFunState>)
 namespace {
 
 // "UART0_TX@1 UART0_RX@2": function name at pin number.
-R::GroupRows rowsOf(const QString& spec) {
+R::GroupRows rowsOf(const QString& text) {
     R::GroupRows rows;
-    for (const QString& item : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& item : text.split(' ', Qt::SkipEmptyParts)) {
         const QStringList parts = item.split('@');
         rows.append({parts.at(0), parts.at(1), QStringLiteral("P0.") + parts.at(1), "IO", "en", "cn"});
     }
@@ -21,11 +21,11 @@ R::GroupRows rowsOf(const QString& spec) {
 }
 
 // "1=UART0_TX 3=X": selection texts of 12 pins, the rest empty.
-QStringList selOf(const QString& spec) {
+QStringList selOf(const QString& text) {
     QStringList sel;
     for (int i = 0; i < 12; ++i)
         sel.append(QString());
-    for (const QString& item : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& item : text.split(' ', Qt::SkipEmptyParts)) {
         const QStringList parts = item.split('=');
         sel[parts.at(0).toInt() - 1] = parts.at(1);
     }

@@ -6,9 +6,10 @@
 #include "res/icon.h"
 
 #include <QApplication>
+#include <memory>
 
 namespace {
-Icon* ownedIcon = nullptr;
+std::unique_ptr<Icon> owned_icon;
 }
 
 void guiInit(QApplication* app) {
@@ -16,15 +17,13 @@ void guiInit(QApplication* app) {
         if (qApp)
             qApp->setStyleSheet(sheet);
     });
-    delete ownedIcon;
-    ownedIcon = new Icon();
-    gol.icon = ownedIcon;
+    owned_icon = std::make_unique<Icon>();
+    gol.icon = owned_icon.get();
     gol.initCore(app, std::make_unique<FunUi>());
 }
 
 void guiShutdown() {
     gol.reset();
-    delete ownedIcon;
-    ownedIcon = nullptr;
+    owned_icon.reset();
     LanguageControl::setStyleSheetApplier({});
 }

@@ -1,7 +1,8 @@
 #pragma once
+#include "main_face/main_requests.h"
 #include <QMainWindow>
+
 #include <QPointer>
-#include <functional>
 
 class QLabel;
 class QTabWidget;
@@ -10,9 +11,6 @@ class RfTestDlg;
 class RfSignalCollectionDlg;
 class PointoutDlg;
 class DfuFaceDlg;
-
-using MsgCallback = std::function<void(bool)>;
-Q_DECLARE_METATYPE(MsgCallback)
 
 // The widget tree of the main window, built in code with the form's object
 // names.

@@ -6,7 +6,7 @@
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
-#include "main_face/main_dlg.h"
+#include "main_face/main_requests.h"
 #include "res/font.h"
 #include "rf_signal_collection/rf_signal_collection_contrl.h"
 #include "rf_signal_collection/rssi_chart_view.h"
@@ -150,11 +150,7 @@ void RfSignalCollectionDlg::setStatusView(bool lose) {
 void RfSignalCollectionDlg::viewStatus(int code, const QString& text) {
     status_code = code;
     status_text = text;
-    // Through the main window's signal by name: the panel library does not
-    // link the main window, which links every panel.
-    if (gol.main_dlg)
-        QMetaObject::invokeMethod(static_cast<QObject*>(gol.main_dlg), "status_view_changed",
-                                  Q_ARG(int, code), Q_ARG(QString, text));
+    requestStatusView(code, text);
 }
 
 void RfSignalCollectionDlg::readSettings() {

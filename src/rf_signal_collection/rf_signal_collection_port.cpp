@@ -3,7 +3,7 @@
 #include "config/config.h"
 #include "gol.h"
 #include "language/languge.h"
-#include "main_face/main_dlg.h"
+#include "main_face/main_requests.h"
 #include "rf_signal_collection/rf_signal_collection_contrl.h"
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "serial_port/serial_port_ctrl.h"
@@ -162,13 +162,7 @@ void RfSignalCollectionDlg::setPortBoxesEnabled(bool on) {
 void RfSignalCollectionDlg::showOpenFailure() {
     const QString title = gol.language->getStr(PORT_OPEN_STR);
     const QString info = gol.language->getStr(PORT_OPEN_FAIL_STR);
-    // The main window's signal by name, as for the status line.
-    if (gol.main_dlg)
-        QMetaObject::invokeMethod(static_cast<QObject*>(gol.main_dlg), "message_box_view",
-                                  Q_ARG(QString, title), Q_ARG(int, 0), Q_ARG(int, QMessageBox::Critical),
-                                  Q_ARG(QString, serial->getPortNum()), Q_ARG(QString, info),
-                                  Q_ARG(MsgCallback, MsgCallback()), Q_ARG(QWidget*, nullptr));
-    else
+    if (!requestMessageView(title, 0, QMessageBox::Critical, serial->getPortNum(), info))
         qWarning().noquote() << title << serial->getPortNum() << info;
 }
 

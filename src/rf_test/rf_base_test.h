@@ -25,7 +25,6 @@ struct RfLogParam {
 // What a command step sends and how it is logged.
 struct RfStep {
     QString name;             // "[Reset Command]"
-    QString plain_name;       // "Reset Command" (receiver result entries)
     QList<RfLogParam> params; // parameter lines of the command entry
     QByteArray data;          // packet bytes; empty sends nothing
     int reply_len = 7;        // bytes of the expected reply
@@ -33,6 +32,9 @@ struct RfStep {
     int first = 0;            // 1 empties the logs with this step
     // Checks a complete reply; may set the step's result text (receiver).
     std::function<bool(const QByteArray& reply, QString* result_text)> check;
+
+    // The name without its brackets, for the receiver's result entries.
+    QString plainName() const { return name.mid(1, name.size() - 2); }
 };
 
 // Shared machinery of the three runners: the command step with its log

@@ -36,14 +36,12 @@ bool RfRxTest::runRxTest(int first) {
     start_running = true;
     RfStep step;
     step.name = QStringLiteral("[Reset Command]");
-    step.plain_name = QStringLiteral("Reset Command");
     step.data = reset.getCommandData();
     step.first = first;
     step.check = [this](const QByteArray& rx, QString*) { return reset.checkCmdReport(rx); };
     bool ok = runStep(step, false) == RfStepOutcome::Success;
     if (ok) {
         step.name = QStringLiteral("[LE Receiver Command]");
-        step.plain_name = QStringLiteral("LE Receiver Command");
         step.params = {{le_rx_v2.getChannelFreqStr(), Rgb{0, 0, 205}},
                        {le_rx_v2.getPhyStr(), Rgb{205, 100, 0}},
                        {le_rx_v2.getModulationIndexStr(), Rgb{205, 0, 205}}};
@@ -69,7 +67,6 @@ bool RfRxTest::stopSteps() {
 bool RfRxTest::setLeEnd() {
     RfStep step;
     step.name = QStringLiteral("[LE Test End Command]");
-    step.plain_name = QStringLiteral("LE Test End Command");
     step.data = le_end.getCommandData();
     step.reply_len = le_end.report_data.getCommandDataLen();
     step.timeout_s = 2.0;
@@ -88,7 +85,6 @@ bool RfRxTest::setLeEnd() {
 bool RfRxTest::setReadRssi() {
     RfStep step;
     step.name = QStringLiteral("[Read RSSI Command]");
-    step.plain_name = QStringLiteral("Read RSSI Command");
     step.data = debug_read_rssi.getCommandData();
     step.reply_len = debug_read_rssi.report_data.getCommandDataLen();
     step.timeout_s = 2.0;
@@ -119,8 +115,8 @@ void RfRxTest::writeResultEntry(const RfStep& step, RfStepOutcome outcome, const
         return;
     QString html;
     if (!success) {
-        html =
-            Font::formatColor(step.plain_name, Rgb{0, 0, 255}) + QStringLiteral("<br>") + resultText(outcome);
+        html = Font::formatColor(step.plainName(), Rgb{0, 0, 255}) + QStringLiteral("<br>") +
+               resultText(outcome);
     } else if (only_view) {
         html = QStringLiteral(">>> ") + result_text;
     } else {

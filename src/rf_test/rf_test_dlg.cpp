@@ -7,7 +7,7 @@
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
-#include "main_face/main_dlg.h"
+#include "main_face/main_requests.h"
 #include "res/font.h"
 #include "rf_test/rf_carrier_test.h"
 #include "rf_test/rf_rx_test.h"
@@ -183,21 +183,12 @@ void RfTestDlg::setStatusView(bool lose) {
         status_code = 2;
         status_text = gol.language->getStr(lose ? RF_DEV_LOSE_STR : RF_DEV_NO_CONNECT_STR);
     }
-    // Through the main window's signal by name: the panel library does not
-    // link the main window, which links every panel.
-    if (gol.main_dlg)
-        QMetaObject::invokeMethod(static_cast<QObject*>(gol.main_dlg), "status_view_changed",
-                                  Q_ARG(int, status_code), Q_ARG(QString, status_text));
+    requestStatusView(status_code, status_text);
 }
 
 void RfTestDlg::showMessage(const QString& title, const QString& text, const QString& info) {
     Q_EMIT message_requested(title, text, info);
-    if (gol.main_dlg)
-        QMetaObject::invokeMethod(static_cast<QObject*>(gol.main_dlg), "message_box_view",
-                                  Q_ARG(QString, title), Q_ARG(int, 0), Q_ARG(int, 3), Q_ARG(QString, text),
-                                  Q_ARG(QString, info), Q_ARG(MsgCallback, MsgCallback()),
-                                  Q_ARG(QWidget*, nullptr));
-    else
+    if (!requestMessageView(title, 0, 3, text, info))
         qWarning().noquote() << title << ":" << text << info;
 }
 

@@ -1,0 +1,26 @@
+#include "main_face/main_requests.h"
+
+#include "gol.h"
+#include "main_face/main_dlg.h"
+
+namespace {
+// Only the class declaration is used, never the main window's library.
+QObject* mainWindow() {
+    return gol.main_dlg;
+}
+} // namespace
+
+bool requestStatusView(int code, const QString& text) {
+    QObject* main = mainWindow();
+    return main &&
+           QMetaObject::invokeMethod(main, "status_view_changed", Q_ARG(int, code), Q_ARG(QString, text));
+}
+
+bool requestMessageView(const QString& title, int mode, int icon, const QString& text, const QString& info,
+                        MsgCallback callback, QWidget* parent) {
+    QObject* main = mainWindow();
+    return main &&
+           QMetaObject::invokeMethod(main, "message_box_view", Q_ARG(QString, title), Q_ARG(int, mode),
+                                     Q_ARG(int, icon), Q_ARG(QString, text), Q_ARG(QString, info),
+                                     Q_ARG(MsgCallback, std::move(callback)), Q_ARG(QWidget*, parent));
+}

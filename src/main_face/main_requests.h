@@ -1,0 +1,18 @@
+#pragma once
+#include <QMetaType>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+using MsgCallback = std::function<void(bool)>;
+Q_DECLARE_METATYPE(MsgCallback)
+
+// Requests to the main window from any thread, for code that cannot link the
+// main window's library (the panels: the main window links every panel).
+// They emit its signals by name, so the slots run on the GUI thread. Each
+// returns false when there is no main window (yet).
+bool requestStatusView(int code, const QString& text);
+bool requestMessageView(const QString& title, int mode, int icon, const QString& text = QString(),
+                        const QString& info = QString(), MsgCallback callback = {},
+                        QWidget* parent = nullptr);

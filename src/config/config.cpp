@@ -1,26 +1,14 @@
 #include "config/config.h"
 
+#include "fun/fun.h"
 #include "version/version.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QTextCodec>
 
 namespace {
 int idx(CfgArea area) {
     return static_cast<int>(area);
-}
-
-// Decodes strict UTF-8; nullopt when the bytes are not valid UTF-8.
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
-    // A byte-order mark is kept as a character, so a first line that starts
-    // with one carries an unknown key and is skipped.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
-        return std::nullopt;
-    return text;
 }
 
 // Splits "key=value" into a stripped key and the untouched value.
@@ -168,7 +156,9 @@ void FaceConfig::loadConfig() {
     QFile file(file_name);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    std::optional<QString> text = decodeUtf8(file.readAll());
+    // A byte-order mark stays a character, so a first line that starts with
+    // one carries an unknown key and is skipped.
+    std::optional<QString> text = Fun::decodeUtf8(file.readAll());
     if (!text)
         return;
     const QStringList lines = text->split(QLatin1Char('\n'));
@@ -222,7 +212,7 @@ int FaceConfig::loadTabConfigFile(const QString& path, CfgArea area) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    std::optional<QString> text = decodeUtf8(file.readAll());
+    std::optional<QString> text = Fun::decodeUtf8(file.readAll());
     if (!text)
         return -1;
     return loadTabConfigText(*text, area);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QThread>
 
 #include <chrono>
@@ -45,6 +46,15 @@ QString Fun::getHexStr(const QVector<int>& values) {
     for (int v : values)
         parts << QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
     return parts.join(QLatin1Char(' '));
+}
+
+std::optional<QString> Fun::decodeUtf8(const QByteArray& bytes) {
+    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return std::nullopt;
+    return text;
 }
 
 StrData Fun::getStrData(const QString& text, qint64 min, qint64 max, int max_len, bool hex) {

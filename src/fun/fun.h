@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 // Result of getStrData: accepted flag and value (0 when refused).
 struct StrData {
     bool ok = false;
@@ -29,6 +31,10 @@ public:
     static QString getHexStr(const QVector<int>& values);
     static StrData getStrData(const QString& text, qint64 min = 0, qint64 max = 65535, int max_len = 4,
                               bool hex = true);
+    // Strict UTF-8 (no overlong forms, surrogates or values above U+10FFFF,
+    // nothing cut off at the end); nullopt otherwise. A byte-order mark is
+    // kept as a character.
+    static std::optional<QString> decodeUtf8(const QByteArray& bytes);
 
     // The path resolved against the folder of the delivered resources.
     static QString getRealPath(const QString& relative);

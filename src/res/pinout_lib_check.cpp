@@ -2,6 +2,8 @@
 // the scrambled ".pack" form.
 #include "res/pinout_lib_ctrl.h"
 
+#include "fun/fun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,44 +56,6 @@ bool jsonInt(const QJsonValue& v, int* out) {
 bool nonEmptyArray(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isArray() && !v.toArray().isEmpty();
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isStrictUtf8(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const int n = bytes.size();
-    int i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        int len = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 2;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 3;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + len > n - 1)
-            return false;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (int k = 2; k <= len; ++k) {
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return false;
-        }
-        i += len + 1;
-    }
-    return true;
 }
 
 // Strict JSON syntax check (RFC 8259) ahead of the JSON reader. The Qt 5.15
@@ -447,14 +411,14 @@ bool PinoutLibCtrl::decodeTextBytes(const QByteArray& bytes, QString* text, QStr
     // from statistics and misjudges small or plain ASCII files.
     static const QByteArray bom("\xEF\xBB\xBF");
     if (bytes.startsWith(bom)) {
-        const QByteArray rest = bytes.mid(bom.size());
-        if (!isStrictUtf8(rest))
+        const std::optional<QString> utf8 = Fun::decodeUtf8(bytes.mid(bom.size()));
+        if (!utf8)
             return fail(why, QStringLiteral("the text starts as UTF-8 but holds invalid UTF-8 bytes"));
-        *text = QString::fromUtf8(rest);
+        *text = *utf8;
         return true;
     }
-    if (isStrictUtf8(bytes)) {
-        *text = QString::fromUtf8(bytes);
+    if (const std::optional<QString> utf8 = Fun::decodeUtf8(bytes)) {
+        *text = *utf8;
         return true;
     }
     const QByteArray charset = detectCharset(bytes);

@@ -97,6 +97,7 @@ void TestPinoutLibCheck::rejects_data() {
     const QByteArray good = bytes(ok);
     QTest::newRow("trailing text") << good + " x" << QByteArray();
     QTest::newRow("two documents") << good + good << QByteArray();
+    QTest::newRow("NUL byte then text") << good + QByteArray("\0 x", 3) << QByteArray();
     QTest::newRow("trailing comma") << QByteArray(good).replace("]}", "],}") << QByteArray();
     QTest::newRow("single quotes") << QByteArray(good).replace('"', '\'') << QByteArray();
     QTest::newRow("leading zero") << QByteArray(good).replace("\"mark\":1,\"name\"", "\"mark\":01,\"name\"")

@@ -1,5 +1,7 @@
 #include "pinout/pin_state_rules.h"
 
+#include <algorithm>
+
 namespace {
 
 using S = PinStateRules;
@@ -36,6 +38,15 @@ S::GroupState calcSpiLike(S::PinFunState sel, S::PinFunState clk, S::PinFunState
     if (S::isMissing(clk) || S::isMissing(sel) || (S::isMissing(out) && S::isMissing(in)))
         return S::NONE_SATE;
     return S::calcState(all);
+}
+
+// I2C, USB and plain groups: every signal needs a usable pin.
+S::GroupState calcAllNeeded(const S::GroupRows& rows, const QStringList& pins_sel_str,
+                            const QStringList& signal_texts) {
+    const QList<S::PinFunState> st = S::calcSignalStates(rows, pins_sel_str, signal_texts);
+    if (std::any_of(st.begin(), st.end(), S::isMissing))
+        return S::NONE_SATE;
+    return S::calcState(st);
 }
 
 S::PinFunState nextState(S::PinFunState state, const QString& fun_name, const QString& pin_sel) {
@@ -126,10 +137,7 @@ QList<PinStateRules::PinFunState> PinStateRules::calcSignalStates(const GroupRow
 
 PinStateRules::GroupState PinStateRules::calcI2cGroupState(const GroupRows& rows,
                                                            const QStringList& pins_sel_str) {
-    const auto st = calcSignalStates(rows, pins_sel_str, {QStringLiteral("SCL"), QStringLiteral("SDA")});
-    if (isMissing(st[0]) || isMissing(st[1]))
-        return NONE_SATE;
-    return calcState(st);
+    return calcAllNeeded(rows, pins_sel_str, {QStringLiteral("SCL"), QStringLiteral("SDA")});
 }
 
 PinStateRules::GroupState PinStateRules::calcUartGroupState(const GroupRows& rows,
@@ -152,10 +160,7 @@ PinStateRules::GroupState PinStateRules::calcSpiGroupState(const GroupRows& rows
 
 PinStateRules::GroupState PinStateRules::calcUsbGroupState(const GroupRows& rows,
                                                            const QStringList& pins_sel_str) {
-    const auto st = calcSignalStates(rows, pins_sel_str, {QStringLiteral("DM"), QStringLiteral("DP")});
-    if (isMissing(st[0]) || isMissing(st[1]))
-        return NONE_SATE;
-    return calcState(st);
+    return calcAllNeeded(rows, pins_sel_str, {QStringLiteral("DM"), QStringLiteral("DP")});
 }
 
 PinStateRules::GroupState PinStateRules::calcI2sGroupState(const GroupRows& rows,
@@ -178,8 +183,5 @@ PinStateRules::GroupState PinStateRules::calcI2sGroupState(const GroupRows& rows
 
 PinStateRules::GroupState PinStateRules::calcNormalGroupState(const GroupRows& rows,
                                                               const QStringList& pins_sel_str) {
-    const auto st = calcSignalStates(rows, pins_sel_str, {QString()});
-    if (isMissing(st[0]))
-        return NONE_SATE;
-    return calcState(st);
+    return calcAllNeeded(rows, pins_sel_str, {QString()});
 }

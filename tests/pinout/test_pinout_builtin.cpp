@@ -1,4 +1,5 @@
 // The built-in pin library and the lmq-pinout-pack tool that checks it.
+#include "pinout_fixture.h"
 #include "res/pinout_lib_ctrl.h"
 #include "test_util.h"
 
@@ -32,11 +33,6 @@ Run runPack(const QStringList& args) {
 
 QString builtinPath() {
     return sourcePath("res/file/lmq472x_pinout.json");
-}
-
-bool writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 } // namespace
@@ -92,8 +88,8 @@ void TestPinoutBuiltin::toolRejects() {
     QVERIFY(src.open(QIODevice::ReadOnly));
     QByteArray bad = src.readAll();
     bad.replace("\"mark\": 3}", "\"mark\": 4}");
-    QVERIFY(writeFile("bad.json", bad));
-    QVERIFY(writeFile("text.json", "chip list"));
+    QVERIFY(fixture::writeFile("bad.json", bad));
+    QVERIFY(fixture::writeFile("text.json", "chip list"));
     const Run r = runPack(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));

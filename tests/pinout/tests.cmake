@@ -5,6 +5,7 @@ lmq_add_test(test_pinout_lib_check SOURCES ${LMQ_DIR}/test_pinout_lib_check.cpp
   LIBS lmq_pinout_lib lmq_pinout_test_fixture)
 lmq_add_test(test_pinout_lib SOURCES ${LMQ_DIR}/test_pinout_lib.cpp LIBS lmq_pinout_lib lmq_pinout_test_fixture)
 lmq_add_test(test_pin_state_rules SOURCES ${LMQ_DIR}/test_pin_state_rules.cpp LIBS lmq_pinout_rules)
-lmq_add_test(test_pinout_builtin SOURCES ${LMQ_DIR}/test_pinout_builtin.cpp LIBS lmq_pinout_lib)
+lmq_add_test(test_pinout_builtin SOURCES ${LMQ_DIR}/test_pinout_builtin.cpp
+  LIBS lmq_pinout_lib lmq_pinout_test_fixture)
 target_compile_definitions(test_pinout_builtin PRIVATE LMQ_PINOUT_PACK_EXE="$<TARGET_FILE:lmq-pinout-pack>")
 add_dependencies(test_pinout_builtin lmq-pinout-pack)

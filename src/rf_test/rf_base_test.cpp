@@ -30,6 +30,17 @@ RfBaseTest::~RfBaseTest() {
     joinWorkers();
 }
 
+RfStep RfBaseTest::commandStep(const QString& name, const HciCommand& cmd, int first,
+                               QList<RfLogParam> params) {
+    RfStep step;
+    step.name = name;
+    step.params = std::move(params);
+    step.data = cmd.getCommandData();
+    step.first = first;
+    step.check = [&cmd](const QByteArray& rx, QString*) { return cmd.checkCmdReport(rx); };
+    return step;
+}
+
 QString RfBaseTest::timeStamp() const {
     return Font::formatColor(QStringLiteral("[") + Fun::getNowTimeStr() + QStringLiteral("]"),
                              Rgb{150, 150, 150});

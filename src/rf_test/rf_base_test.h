@@ -66,6 +66,11 @@ protected:
     virtual void writeResultEntry(const RfStep& step, RfStepOutcome outcome, const QString& result_text);
     virtual void writeCommandEntry(const RfStep& step);
 
+    // A step whose reply is the plain command-complete report of cmd. The
+    // check refers to cmd, which must outlive the step (the runners' own
+    // command members do).
+    static RfStep commandStep(const QString& name, const HciCommand& cmd, int first = 0,
+                              QList<RfLogParam> params = {});
     // Runs one command step under the host's step lock. no_reply skips the
     // read (device-no-reply mode).
     RfStepOutcome runStep(const RfStep& step, bool no_reply);

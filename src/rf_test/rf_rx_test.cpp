@@ -34,20 +34,13 @@ void RfRxTest::readRxCount() {
 
 bool RfRxTest::runRxTest(int first) {
     start_running = true;
-    RfStep step;
-    step.name = QStringLiteral("[Reset Command]");
-    step.data = reset.getCommandData();
-    step.first = first;
-    step.check = [this](const QByteArray& rx, QString*) { return reset.checkCmdReport(rx); };
-    bool ok = runStep(step, false) == RfStepOutcome::Success;
+    bool ok = runStep(commandStep(QStringLiteral("[Reset Command]"), reset, first), false) ==
+              RfStepOutcome::Success;
     if (ok) {
-        step.name = QStringLiteral("[LE Receiver Command]");
-        step.params = {{le_rx_v2.getChannelFreqStr(), Rgb{0, 0, 205}},
-                       {le_rx_v2.getPhyStr(), Rgb{205, 100, 0}},
-                       {le_rx_v2.getModulationIndexStr(), Rgb{205, 0, 205}}};
-        step.data = le_rx_v2.getCommandData();
-        step.first = 0;
-        step.check = [this](const QByteArray& rx, QString*) { return le_rx_v2.checkCmdReport(rx); };
+        const RfStep step = commandStep(QStringLiteral("[LE Receiver Command]"), le_rx_v2, 0,
+                                        {{le_rx_v2.getChannelFreqStr(), Rgb{0, 0, 205}},
+                                         {le_rx_v2.getPhyStr(), Rgb{205, 100, 0}},
+                                         {le_rx_v2.getModulationIndexStr(), Rgb{205, 0, 205}}});
         ok = runStep(step, false) == RfStepOutcome::Success;
     }
     start_running = false;

@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool plainCheck(const HciCommand& cmd, const QByteArray& rx) {
-    return cmd.checkCmdReport(rx);
-}
-
-} // namespace
-
 RfTxTest::RfTxTest(RfTestHost* h) : RfBaseTest(h) {}
 
 RfTxTest::~RfTxTest() {
@@ -56,37 +48,23 @@ void RfTxTest::autoOverModeTest() {
 
 bool RfTxTest::runStartSteps(int first) {
     const bool no_reply = dev_no_reply;
-    RfStep step;
-    step.name = QStringLiteral("[Reset Command]");
-    step.data = reset.getCommandData();
-    step.first = first;
-    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(reset, rx); };
-    if (runStep(step, no_reply) != RfStepOutcome::Success)
-        return false;
-
-    step.name = QStringLiteral("[Tx Power Command]");
-    step.params = {{tx_power.getPowerStr(), Rgb{205, 0, 205}}};
-    step.data = tx_power.getCommandData();
-    step.first = 0;
-    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(tx_power, rx); };
-    if (runStep(step, no_reply) != RfStepOutcome::Success)
-        return false;
-
-    step.name = QStringLiteral("[Tx Packet Count Command]");
-    step.params = {{tx_packet_count.getPacketCountStr(), Rgb{0, 154, 205}}};
-    step.data = tx_packet_count.getCommandData();
-    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(tx_packet_count, rx); };
-    if (runStep(step, no_reply) != RfStepOutcome::Success)
-        return false;
-
-    step.name = QStringLiteral("[LE Transmitter Test Command]");
-    step.params = {{le_tx_v2.getChannelFreqStr(), Rgb{0, 0, 205}},
-                   {le_tx_v2.getDataLenStr(), Rgb{205, 100, 0}},
-                   {le_tx_v2.getPacketPaloadStr(), Rgb{205, 0, 205}},
-                   {le_tx_v2.getPhyStr(), Rgb{0, 205, 0}}};
-    step.data = le_tx_v2.getCommandData();
-    step.check = [this](const QByteArray& rx, QString*) { return plainCheck(le_tx_v2, rx); };
-    return runStep(step, no_reply) == RfStepOutcome::Success;
+    const RfStep steps[] = {
+        commandStep(QStringLiteral("[Reset Command]"), reset, first),
+        commandStep(QStringLiteral("[Tx Power Command]"), tx_power, 0,
+                    {{tx_power.getPowerStr(), Rgb{205, 0, 205}}}),
+        commandStep(QStringLiteral("[Tx Packet Count Command]"), tx_packet_count, 0,
+                    {{tx_packet_count.getPacketCountStr(), Rgb{0, 154, 205}}}),
+        commandStep(QStringLiteral("[LE Transmitter Test Command]"), le_tx_v2, 0,
+                    {{le_tx_v2.getChannelFreqStr(), Rgb{0, 0, 205}},
+                     {le_tx_v2.getDataLenStr(), Rgb{205, 100, 0}},
+                     {le_tx_v2.getPacketPaloadStr(), Rgb{205, 0, 205}},
+                     {le_tx_v2.getPhyStr(), Rgb{0, 205, 0}}}),
+    };
+    for (const RfStep& step : steps) {
+        if (runStep(step, no_reply) != RfStepOutcome::Success)
+            return false;
+    }
+    return true;
 }
 
 bool RfTxTest::checkEndReport(double wait) {

@@ -24,9 +24,9 @@
 
 namespace {
 
+// "<name>.svg" in the SVG folder becomes "<name>.ico" in the output folder.
 struct Job {
-    const char* source; // file name in the SVG folder
-    const char* target; // file name in the output folder
+    const char* name;
     QVector<int> sizes; // square .ico sizes, first one is what the tool loads
 };
 
@@ -36,20 +36,11 @@ const QVector<int> kLogoSizes{64, 128, 48, 32, 24, 16};
 const QSize kWordmarkSize(400, 100);
 
 const QVector<Job> kJobs{
-    {"logo.svg", "logo.ico", kLogoSizes},
-    {"blank.svg", "blank.ico", kIconSizes},
-    {"sel.svg", "sel.ico", kIconSizes},
-    {"prohibit.svg", "prohibit.ico", kIconSizes},
-    {"warn.svg", "warn.ico", kIconSizes},
-    {"amp.svg", "amp.ico", kIconSizes},
-    {"narrow.svg", "narrow.ico", kIconSizes},
-    {"suitable.svg", "suitable.ico", kIconSizes},
-    {"left_rota.svg", "left_rota.ico", kIconSizes},
-    {"right_rota.svg", "right_rota.ico", kIconSizes},
-    {"settings.svg", "settings.ico", kIconSizes},
-    {"help_file.svg", "help_file.ico", kIconSizes},
-    {"data_file.svg", "data_file.ico", kIconSizes},
-    {"pdf_file.svg", "pdf_file.ico", kIconSizes},
+    {"logo", kLogoSizes},       {"blank", kIconSizes},    {"sel", kIconSizes},
+    {"prohibit", kIconSizes},   {"warn", kIconSizes},     {"amp", kIconSizes},
+    {"narrow", kIconSizes},     {"suitable", kIconSizes}, {"left_rota", kIconSizes},
+    {"right_rota", kIconSizes}, {"settings", kIconSizes}, {"help_file", kIconSizes},
+    {"data_file", kIconSizes},  {"pdf_file", kIconSizes},
 };
 
 QImage render(QSvgRenderer& svg, const QSize& size) {
@@ -194,8 +185,9 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     QSvgRenderer svg;
     for (const Job& job : kJobs) {
-        const QString target = out.filePath(QString::fromLatin1(job.target));
-        ok = loadSvg(svg, src.filePath(QString::fromLatin1(job.source))) &&
+        const QString name = QString::fromLatin1(job.name);
+        const QString target = out.filePath(name + QStringLiteral(".ico"));
+        ok = loadSvg(svg, src.filePath(name + QStringLiteral(".svg"))) &&
              report(makeIco(svg, job, target), target) && ok;
     }
     const QString wordmark = out.filePath(QStringLiteral("lumiqor.png"));

@@ -286,11 +286,7 @@ void SerialPortCtrl::setPortNum(const QString& dev) {
 bool SerialPortCtrl::setPortRate(int rate) {
     if (rate <= 0) // a zero rate has no bit time
         return false;
-    {
-        std::lock_guard<std::mutex> lock(param_mutex);
-        param.baud = rate;
-    }
-    calcTime();
+    changeParams([rate](Params& p) { p.baud = rate; });
     return true;
 }
 
@@ -303,34 +299,30 @@ bool SerialPortCtrl::setPortRate(const QString& rate) {
 bool SerialPortCtrl::setParity(int idx) {
     if (idx < 0 || idx >= parity_items.size())
         return false;
-    {
-        std::lock_guard<std::mutex> lock(param_mutex);
-        param.parity = idx;
-    }
-    calcTime();
+    changeParams([idx](Params& p) { p.parity = idx; });
     return true;
 }
 
 bool SerialPortCtrl::setDataBits(int idx) {
     if (idx < 0 || idx >= data_bits_items.size())
         return false;
-    {
-        std::lock_guard<std::mutex> lock(param_mutex);
-        param.data_bits = 5 + idx;
-    }
-    calcTime();
+    changeParams([idx](Params& p) { p.data_bits = 5 + idx; });
     return true;
 }
 
 bool SerialPortCtrl::setStopBits(int idx) {
     if (idx < 0 || idx >= stop_bits_items.size())
         return false;
+    changeParams([idx](Params& p) { p.stop_bits_idx = idx; });
+    return true;
+}
+
+void SerialPortCtrl::changeParams(const std::function<void(Params&)>& change) {
     {
         std::lock_guard<std::mutex> lock(param_mutex);
-        param.stop_bits_idx = idx;
+        change(param);
     }
     calcTime();
-    return true;
 }
 
 void SerialPortCtrl::calcTime() {

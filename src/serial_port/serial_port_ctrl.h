@@ -149,6 +149,8 @@ private:
         int stop_bits_idx = 0;
     };
     Params params() const;
+    // Applies a parameter change and recomputes the bit and character times.
+    void changeParams(const std::function<void(Params&)>& change);
     // Called on the port thread.
     void appendRx(const QByteArray& bytes);
     void onDeviceLost();

@@ -85,15 +85,7 @@ int ExtendedComboBox::calcDropDownFitWidth() const {
 void ExtendedComboBox::showPopup() {
     setFont(font_);
     emit clicked();
-    const int fit = calcDropDownFitWidth();
-    if (width() < fit) {
-        setFixedWidth(fit);
-        QComboBox::showPopup();
-        setMinimumWidth(0);
-        setMaximumWidth(16777215);
-    } else {
-        QComboBox::showPopup();
-    }
+    showPopupWidened(this, calcDropDownFitWidth());
 }
 
 void ExtendedComboBox::keyPressEvent(QKeyEvent* event) {

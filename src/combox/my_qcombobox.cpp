@@ -63,6 +63,17 @@ int comboFitWidth(const QComboBox* box, const QFontMetrics& metrics) {
     return widest + 20;
 }
 
+void showPopupWidened(QComboBox* box, int fit) {
+    if (box->width() >= fit) {
+        box->QComboBox::showPopup();
+        return;
+    }
+    box->setFixedWidth(fit);
+    box->QComboBox::showPopup();
+    box->setMinimumWidth(0);
+    box->setMaximumWidth(kMaxWidth);
+}
+
 MyQComboBox::MyQComboBox(QWidget* parent, QComboBox* tmpl, QLayout* layout)
     : QComboBox(parent), metrics(defaultFont(12)) {
     const bool known_layout = qobject_cast<QGridLayout*>(layout) || qobject_cast<QBoxLayout*>(layout);
@@ -81,13 +92,5 @@ int MyQComboBox::calcDropDownFitWidth() const {
 // The owner refills the entries in its clicked() slot, so measure after it.
 void MyQComboBox::showPopup() {
     emit clicked();
-    const int fit = calcDropDownFitWidth();
-    if (width() < fit) {
-        setFixedWidth(fit);
-        QComboBox::showPopup();
-        setMinimumWidth(0);
-        setMaximumWidth(kMaxWidth);
-    } else {
-        QComboBox::showPopup();
-    }
+    showPopupWidened(this, calcDropDownFitWidth());
 }

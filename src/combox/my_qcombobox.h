@@ -14,6 +14,9 @@ bool replaceWidgetInLayout(QWidget* tmpl, QWidget* replacement, QLayout* layout)
 QFont adoptComboTemplate(QComboBox* box, const QComboBox* tmpl);
 // Width fitting every entry: widest "text  " plus 20 pixels.
 int comboFitWidth(const QComboBox* box, const QFontMetrics& metrics);
+// Opens the box's list with the box at least `fit` pixels wide for as long as
+// the list shows, then lets the layout size it again.
+void showPopupWidened(QComboBox* box, int fit);
 
 // A combo box that says when its list is about to open (so the owner can
 // refresh it) and widens itself to the longest entry while the list shows.

@@ -4,6 +4,7 @@
 
 #include "combox/my_qcombobox.h"
 #include "config/config.h"
+#include "fun/fun.h"
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
@@ -123,7 +123,7 @@ void RfTestDlg::setSerialBaudSelect() {
 }
 
 void RfTestDlg::onPortRateChanged(int idx) {
-    const int rate = SerialPortCtrl::port_baud_items.value(idx).toInt();
+    const int rate = serial_ctrl->getIndxRateValue(idx);
     if (rate <= 0) {
         // "Customize": the user types the rate next.
         portRateCbx->setEditText(QString());
@@ -137,9 +137,9 @@ void RfTestDlg::onPortRateChanged(int idx) {
 void RfTestDlg::onPortRateEdited(const QString& text) {
     if (text.isEmpty())
         return;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,7}$"));
-    const int rate = digits.match(text).hasMatch() ? text.toInt() : 0;
-    if (rate < 1 || rate > kMaxBaud) {
+    const StrData data = Fun::getStrData(text, 1, kMaxBaud, 7, false);
+    const int rate = data.value;
+    if (!data.ok) {
         portRateCbx->lineEdit()->setText(QString::number(st.serial_baud));
         return;
     }

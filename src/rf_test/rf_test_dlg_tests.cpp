@@ -5,6 +5,7 @@
 #include "combox/extended_combobox.h"
 #include "combox/my_qcombobox.h"
 #include "config/config.h"
+#include "fun/fun.h"
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -33,13 +33,10 @@ void storeInt(const QString& key, int value) {
     gol.face_cfg->setToRfTestIntCfgValue(key, value);
 }
 
-// A whole number in [min, max] typed into an edit, or -1.
+// A whole number in [min, max] typed into an edit, or -1 (an empty edit too).
 int editNumber(const QString& text, int min, int max) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    if (!digits.match(text).hasMatch())
-        return -1;
-    const int value = text.toInt();
-    return value >= min && value <= max ? value : -1;
+    const StrData data = Fun::getStrData(text, min, max, 5, false);
+    return data.ok && !text.isEmpty() ? data.value : -1;
 }
 } // namespace
 

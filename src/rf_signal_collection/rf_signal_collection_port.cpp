@@ -1,6 +1,7 @@
 // Port boxes, opening and closing the port, and loss of the device.
 #include "combox/my_qcombobox.h"
 #include "config/config.h"
+#include "fun/fun.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "main_face/main_requests.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -121,15 +121,14 @@ void RfSignalCollectionDlg::onRateActivated(int idx) {
 void RfSignalCollectionDlg::onRateEdited(const QString& text) {
     if (text.isEmpty())
         return;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,7}$"));
-    const int rate = digits.match(text).hasMatch() ? text.toInt() : 0;
-    if (rate < 1 || rate > kMaxTypedRate) {
+    const StrData rate = Fun::getStrData(text, 1, kMaxTypedRate, 7, false);
+    if (!rate.ok) {
         ui.portRateCBox->setEditText(QString::number(port_rate));
         return;
     }
-    port_rate = rate;
-    serial->setPortRate(rate);
-    gol.face_cfg->setToRfSingIntCfgValue(QStringLiteral("SGCL_PORT_BAUD"), rate);
+    port_rate = rate.value;
+    serial->setPortRate(port_rate);
+    gol.face_cfg->setToRfSingIntCfgValue(QStringLiteral("SGCL_PORT_BAUD"), port_rate);
 }
 
 void RfSignalCollectionDlg::onParityChanged(int idx) {

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void settingsRangeCorrections();
     void configFileRoundTrip();
     void configFileRefused();
+    void typedRate_data();
+    void typedRate();
     void chartSavesDocuments();
     void chartNavigation();
     void textsFollowLanguage();
@@ -403,6 +406,30 @@ void TestRfSignalCollectionDlg::configFileRefused() {
     QVERIFY(dlg->checkAllowOpen());
     openPort();
     QVERIFY(!dlg->checkAllowOpen());
+}
+
+void TestRfSignalCollectionDlg::typedRate_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("stored"); // 115200: the default stays
+    QTest::newRow("plain") << "250000" << 250000;
+    QTest::newRow("leading zeros") << "0009600" << 9600;
+    QTest::newRow("upper bound") << "1000000" << 1000000;
+    QTest::newRow("above bound") << "1000001" << 115200;
+    QTest::newRow("zero") << "0" << 115200;
+    QTest::newRow("eight digits") << "12345678" << 115200;
+    QTest::newRow("sign") << "+9600" << 115200;
+    QTest::newRow("blank") << " 9600" << 115200;
+    QTest::newRow("hex digits") << "1A00" << 115200;
+}
+
+void TestRfSignalCollectionDlg::typedRate() {
+    QFETCH(QString, text);
+    QFETCH(int, stored);
+    Q_EMIT ui().portRateCBox->lineEdit()->textEdited(text);
+    QCOMPARE(cfgInt("SGCL_PORT_BAUD"), stored);
+    QCOMPARE(dlg->serialPort()->getPortRate(), stored);
+    if (stored == 115200)
+        QCOMPARE(ui().portRateCBox->currentText(), QStringLiteral("115200"));
 }
 
 void TestRfSignalCollectionDlg::chartSavesDocuments() {

@@ -117,6 +117,9 @@ private:
     // Collection control.
     bool sendStopCmd();
     bool startCollection();
+    // Sends cmd until its report passes check, at most three tries.
+    bool sendCmdForReport(const QByteArray& cmd, const QByteArray& head, int len,
+                          bool (*check)(const QByteArray&), double wait_s);
     void setCollectionStopped();
     void setCollectionBoxesEnabled(bool on);
     void dealSerialDisconnect();

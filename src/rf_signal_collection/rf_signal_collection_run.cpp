@@ -159,30 +159,25 @@ void RfSignalCollectionDlg::setCollectionStopped() {
 }
 
 bool RfSignalCollectionDlg::sendStopCmd() {
-    const QByteArray cmd = RfSignalCollectionContrl::getStopCmd();
-    const QByteArray head = RfSignalCollectionContrl::getStopCmdReportHead();
-    for (int i = 0; i < kCmdTries; ++i) {
-        serial->clearRxBuffer();
-        if (!serial->send(cmd))
-            continue;
-        const SerialReadResult rpt =
-            serial->readAt(head, RfSignalCollectionContrl::getStopCmdReportLen(), kStopReplyWait);
-        if (rpt.ok && RfSignalCollectionContrl::checkStopReport(rpt.data))
-            return true;
-    }
-    return false;
+    using C = RfSignalCollectionContrl;
+    return sendCmdForReport(C::getStopCmd(), C::getStopCmdReportHead(), C::getStopCmdReportLen(),
+                            &C::checkStopReport, kStopReplyWait);
 }
 
 bool RfSignalCollectionDlg::startCollection() {
-    const QByteArray cmd = protocol_ctrl->getStartCmd();
-    const QByteArray head = RfSignalCollectionContrl::getStartCmdReportHead();
+    using C = RfSignalCollectionContrl;
+    return sendCmdForReport(protocol_ctrl->getStartCmd(), C::getStartCmdReportHead(),
+                            C::getStartCmdReportLen(), &C::checkStartReport, kStartReplyWait);
+}
+
+bool RfSignalCollectionDlg::sendCmdForReport(const QByteArray& cmd, const QByteArray& head, int len,
+                                             bool (*check)(const QByteArray&), double wait_s) {
     for (int i = 0; i < kCmdTries; ++i) {
         serial->clearRxBuffer();
         if (!serial->send(cmd))
             continue;
-        const SerialReadResult rpt =
-            serial->readAt(head, RfSignalCollectionContrl::getStartCmdReportLen(), kStartReplyWait);
-        if (rpt.ok && RfSignalCollectionContrl::checkStartReport(rpt.data))
+        const SerialReadResult rpt = serial->readAt(head, len, wait_s);
+        if (rpt.ok && check(rpt.data))
             return true;
     }
     return false;
@@ -195,9 +190,7 @@ void RfSignalCollectionDlg::collectionCtrlClicked() {
     if (collection_state) {
         collection_timer->stop();
         sendStopCmd();
-        collection_state = false;
-        setCollectionBoxesEnabled(true);
-        setCollectionButtonView();
+        setCollectionStopped();
         return;
     }
     if (!port_open)

@@ -198,26 +198,22 @@ bool DfuUpdateEngine::downloadSteps(bool* dfu_mode) {
     *dfu_mode = setDeviceDfuMode(true);
     addProgress(1);
     // A step that ran moves the bar whatever its result; only the steps
-    // that never ran leave it where it is.
-    bool ok = running();
-    if (ok) {
-        ok = checkDeviceInfo();
-        addProgress(1);
+    // that never ran leave it where it is. The transfer moves it itself.
+    using Step = bool (DfuUpdateEngine::*)();
+    const std::pair<Step, int> steps[] = {{&DfuUpdateEngine::checkDeviceInfo, 1},
+                                          {&DfuUpdateEngine::startDfu, 5},
+                                          {&DfuUpdateEngine::downloadToDevice, 0},
+                                          {&DfuUpdateEngine::downloadFinishCheck, 1}};
+    for (const auto& [step, progress] : steps) {
+        if (!running())
+            return false;
+        const bool ok = (this->*step)();
+        if (progress > 0)
+            addProgress(progress);
+        if (!ok)
+            return false;
     }
-    if (ok && running()) {
-        ok = startDfu();
-        addProgress(5);
-    } else {
-        ok = false;
-    }
-    ok = ok && running() && downloadToDevice();
-    if (ok && running()) {
-        ok = downloadFinishCheck();
-        addProgress(1);
-    } else {
-        ok = false;
-    }
-    return ok;
+    return true;
 }
 
 bool DfuUpdateEngine::finishDownload(bool* dfu_mode) {

@@ -27,6 +27,10 @@ const Rgb kFinishColor{238, 154, 0};
 const Rgb kEndColor{150, 205, 205};
 const Rgb kWaitColor{255, 100, 0};
 
+QString areaName(int area) {
+    return area == DfuUsbCom::CONTROLLER_AREA ? QStringLiteral("Controller") : QStringLiteral("App");
+}
+
 QString hex8(qint64 v) {
     return QString::asprintf("0x%.8X", static_cast<unsigned>(v));
 }
@@ -98,9 +102,7 @@ bool DfuUpdateEngine::getDeviceVersionInfo() {
 }
 
 bool DfuUpdateEngine::readAreaVersion(int area) {
-    const QString name =
-        area == DfuUsbCom::CONTROLLER_AREA ? QStringLiteral("Controller") : QStringLiteral("App");
-    logResult(str(READ_STR) + QLatin1Char(' ') + name, BLUE, false);
+    logResult(str(READ_STR) + QLatin1Char(' ') + areaName(area), BLUE, false);
     const HidReadResult r = sendAndRead(DfuUsbCom::getGetVersionCmd(area));
     const auto [ok, version] = r.status == HidDeviceControl::kReplyOk
                                    ? DfuUsbCom::checkGetVersionReport(r.data, area)
@@ -116,8 +118,7 @@ bool DfuUpdateEngine::readAreaVersion(int area) {
 void DfuUpdateEngine::setVersionView(int area, const QByteArray& version) {
     DfuProgramHeadVersion v;
     v.setVersionDatas(version);
-    const QString name =
-        area == DfuUsbCom::CONTROLLER_AREA ? QStringLiteral("Controller ") : QStringLiteral("App ");
+    const QString name = areaName(area) + QLatin1Char(' ');
     const QString all = QString::asprintf("0x%02X%02X%04X%08X", v.iv_major, v.iv_minor, v.iv_revision,
                                           static_cast<unsigned>(v.iv_build_num));
     QStringList lines;
@@ -158,10 +159,8 @@ bool DfuUpdateEngine::checkDeviceInfo() {
         logResult(str(FAIL_STR), RED);
         return false;
     }
-    const QString area_name =
-        area == DfuUsbCom::CONTROLLER_AREA ? QStringLiteral("Controller") : QStringLiteral("App");
     logMessage(result(str(SUCCESS_STR), GREEN) + elapsedTail() + BR +
-               result(str(CHECK_DFU_AREA_STR) + QStringLiteral(": ") + area_name, ORANGE));
+               result(str(CHECK_DFU_AREA_STR) + QStringLiteral(": ") + areaName(area), ORANGE));
     return true;
 }
 

@@ -168,15 +168,14 @@ private Q_SLOTS:
             return int(QMessageBox::Yes);
         });
         bool callback_ran = false;
-        QThread* worker = QThread::create([&] {
+        const std::unique_ptr<QThread> worker(QThread::create([&] {
             dlg->setToMessageView(QStringLiteral("from worker"), 1, 2, QString(), QString(), [&](bool) {
                 callback_ran = true;
                 throw std::runtime_error("ignored");
             });
-        });
+        }));
         worker->start();
         worker->wait();
-        delete worker;
         QTRY_VERIFY(callback_ran);
         QCOMPARE(title_seen, QStringLiteral("from worker"));
         closeWindow(std::move(dlg));

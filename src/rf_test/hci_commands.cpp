@@ -23,6 +23,11 @@ int le16(const QByteArray& bytes, int at) {
     return static_cast<quint8>(bytes[at]) | (static_cast<quint8>(bytes[at + 1]) << 8);
 }
 
+// A 16-bit register value as the log shows it: four upper-case hex digits.
+QString hex16(int value) {
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
 } // namespace
 
 const QStringList& HciLeTxV2::channel_items = HciCommand::channelItems();
@@ -209,19 +214,16 @@ HciRssiReport HciDebugReadRssi::getReport() const {
 QString HciDebugReadRssi::getRssiOutStr() const {
     const int value = getReport().rssi_out;
     if (value == RSSI_DEFAULT_VALUE)
-        return QStringLiteral("RSSI OUT: default value 0x") +
-               QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("RSSI OUT: default value 0x") + hex16(value);
     return QStringLiteral("RSSI OUT: ") + QString::asprintf("%.2f dBm", (value - 16384) / 4.0);
 }
 
 QString HciDebugReadRssi::getRssiRawStr() const {
-    return QStringLiteral("RSSI RAW: 0x") +
-           QStringLiteral("%1").arg(getReport().rssi_raw, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("RSSI RAW: 0x") + hex16(getReport().rssi_raw);
 }
 
 QString HciDebugReadRssi::getRssiSegStr() const {
-    return QStringLiteral("RSSI SEG: 0x") +
-           QStringLiteral("%1").arg(getReport().rssi_seg, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("RSSI SEG: 0x") + hex16(getReport().rssi_seg);
 }
 
 // ---- Transmit power ----

@@ -4,6 +4,7 @@
 
 #include "combox/my_qcombobox.h"
 #include "config/config.h"
+#include "fun/fun.h"
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
@@ -30,11 +31,9 @@ QString hex4(int value) {
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// Six address bytes as the label shows them: hex pairs, each followed by a blank.
 QString macText(const QByteArray& bytes) {
-    QString text;
-    for (char b : bytes)
-        text += QStringLiteral("%1 ").arg(static_cast<quint8>(b), 2, 16, QLatin1Char('0')).toUpper();
-    return text;
+    return Fun::getHexStr(bytes) + QLatin1Char(' ');
 }
 
 quint32 littleEndian(const QByteArray& bytes, int pos, int len) {

@@ -57,9 +57,6 @@ public:
     bool setScanRssiToView(const QVector<int>& values);
     void setMatplotView();
     ChannelRange getChannelRangeIdx() const;
-    static std::optional<int> checkAndGetRssiData(int v, int bottom, int top) {
-        return RssiBarData::checkAndGetRssiData(v, bottom, top);
-    }
 
     // State, read by tests and the menus.
     bool isPortOpen() const { return port_open; }

@@ -231,7 +231,7 @@ void RssiChartView::initItems() {
     labels->setZ(cur_bars->z() + 1);
     labels->attach(plot_);
 
-    legend = new QwtPlotLegendItem();
+    auto* legend = new QwtPlotLegendItem(); // owned by plot_
     legend->setAlignment(Qt::AlignTop | Qt::AlignRight);
     legend->setFont(chartFont(9));
     legend->setBorderRadius(4);

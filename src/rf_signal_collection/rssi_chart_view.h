@@ -6,7 +6,6 @@
 class QwtPlot;
 class QwtPlotPanner;
 class QwtPlotZoomer;
-class QwtPlotLegendItem;
 class QToolBar;
 class QAction;
 class ChannelBarChart;
@@ -63,7 +62,6 @@ private:
     QAction* zoom_action = nullptr;
     QwtPlotPanner* panner = nullptr;
     QwtPlotZoomer* zoomer = nullptr;
-    QwtPlotLegendItem* legend = nullptr;
     ChannelBarChart* max_bars = nullptr; // owned by plot_
     ChannelBarChart* cur_bars = nullptr;
     BarLabelItem* labels = nullptr;

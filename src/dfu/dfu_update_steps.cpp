@@ -31,6 +31,12 @@ QString areaName(int area) {
     return area == DfuUsbCom::CONTROLLER_AREA ? QStringLiteral("Controller") : QStringLiteral("App");
 }
 
+// The reply's bytes, or none when no reply came: every DfuUsbCom check
+// refuses an empty report.
+QByteArray replyData(const HidReadResult& r) {
+    return r.status == HidDeviceControl::kReplyOk ? r.data : QByteArray();
+}
+
 QString hex8(qint64 v) {
     return QString::asprintf("0x%.8X", static_cast<unsigned>(v));
 }
@@ -104,9 +110,7 @@ bool DfuUpdateEngine::getDeviceVersionInfo() {
 bool DfuUpdateEngine::readAreaVersion(int area) {
     logResult(str(READ_STR) + QLatin1Char(' ') + areaName(area), BLUE, false);
     const HidReadResult r = sendAndRead(DfuUsbCom::getGetVersionCmd(area));
-    const auto [ok, version] = r.status == HidDeviceControl::kReplyOk
-                                   ? DfuUsbCom::checkGetVersionReport(r.data, area)
-                                   : std::pair<bool, QByteArray>{false, {}};
+    const auto [ok, version] = DfuUsbCom::checkGetVersionReport(replyData(r), area);
     if (!ok) {
         logResult(str(FAIL_STR), RED, true, 3);
         return false;
@@ -152,9 +156,7 @@ bool DfuUpdateEngine::checkDeviceInfo() {
     const QByteArray cmd = DfuUsbCom::getCheckVersionCmd(head.ih_load_addr, head.ih_ver.toBytes(),
                                                          program->file_datas_size, program->file_datas_crc32);
     const HidReadResult r = cmd.isEmpty() ? HidReadResult{} : sendAndRead(cmd);
-    const auto [ok, area] = r.status == HidDeviceControl::kReplyOk
-                                ? DfuUsbCom::checkCheckVersionReport(r.data)
-                                : std::pair<bool, int>{false, 0};
+    const auto [ok, area] = DfuUsbCom::checkCheckVersionReport(replyData(r));
     if (!ok) {
         logResult(str(FAIL_STR), RED);
         return false;
@@ -167,19 +169,19 @@ bool DfuUpdateEngine::checkDeviceInfo() {
 bool DfuUpdateEngine::startDfu() {
     logHead(START_DFU_STR, kStartColor);
     const HidReadResult r = sendAndRead(DfuUsbCom::getDFUStartCmd());
-    const bool sent = r.status == HidDeviceControl::kReplyOk && DfuUsbCom::checkDFUStartReport(r.data);
+    const bool sent = DfuUsbCom::checkDFUStartReport(replyData(r));
     logOk(sent, CMD_SEND_SUCCESS_STR, CMD_SEND_FAIL_STR);
     if (!sent)
         return false;
     const HidReadResult done = hid->dev_ctrl.read_once_package(START_RESULT_MS);
-    const bool ok = done.status == HidDeviceControl::kReplyOk && DfuUsbCom::checkDFUStartResult(done.data);
+    const bool ok = DfuUsbCom::checkDFUStartResult(replyData(done));
     logOk(ok, CMD_EXECUTED_SUCCESS_STR, CMD_EXECUTED_FAIL_STR);
     return ok;
 }
 
 bool DfuUpdateEngine::awaitSector(int sector) {
     const HidReadResult r = hid->dev_ctrl.read_once_package(SECTOR_REPORT_MS);
-    return r.status == HidDeviceControl::kReplyOk && DfuUsbCom::checkDFUTransferReport(r.data, sector);
+    return DfuUsbCom::checkDFUTransferReport(replyData(r), sector);
 }
 
 bool DfuUpdateEngine::downloadToDevice() {
@@ -234,14 +236,12 @@ bool DfuUpdateEngine::downloadToDevice() {
 bool DfuUpdateEngine::downloadFinishCheck() {
     logHead(DFU_FINISH_STR, kFinishColor);
     const HidReadResult r = sendAndRead(DfuUsbCom::getDFUFinishCmd());
-    const bool sent = r.status == HidDeviceControl::kReplyOk && DfuUsbCom::checkDFUFinishReport(r.data);
+    const bool sent = DfuUsbCom::checkDFUFinishReport(replyData(r));
     logOk(sent, CMD_SEND_SUCCESS_STR, CMD_SEND_FAIL_STR);
     if (!sent)
         return false;
     const HidReadResult done = hid->dev_ctrl.read_once_package(FINISH_RESULT_MS);
-    const auto [ok, crc] = done.status == HidDeviceControl::kReplyOk
-                               ? DfuUsbCom::checkDFUFinishResult(done.data)
-                               : std::pair<bool, quint32>{false, 0};
+    const auto [ok, crc] = DfuUsbCom::checkDFUFinishResult(replyData(done));
     const bool passed = ok && crc == program->file_datas_crc32;
     logOk(passed, CMD_EXECUTED_SUCCESS_STR, CMD_EXECUTED_FAIL_STR);
     return passed;
@@ -250,7 +250,7 @@ bool DfuUpdateEngine::downloadFinishCheck() {
 bool DfuUpdateEngine::rebootDevice() {
     logHead(DFU_END_STR, kEndColor);
     const HidReadResult r = sendAndRead(DfuUsbCom::getDFUEndCmd(0));
-    const bool ok = r.status == HidDeviceControl::kReplyOk && DfuUsbCom::checkDFUEndReport(r.data);
+    const bool ok = DfuUsbCom::checkDFUEndReport(replyData(r));
     logOk(ok, SUCCESS_STR, FAIL_STR);
     return ok;
 }

@@ -1,8 +1,5 @@
 #include "pinout_fixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -47,12 +44,6 @@ QJsonObject smallLib(const QString& chip) {
 
 QByteArray bytes(const QJsonObject& lib) {
     return QJsonDocument(lib).toJson(QJsonDocument::Compact);
-}
-
-bool writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 QByteArray captureStdout(const std::function<void()>& fn) {

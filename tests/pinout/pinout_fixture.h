@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "test_util.h"
+
 namespace fixture {
 
 // A function entry; descriptions are derived from the name.
@@ -25,7 +27,6 @@ QJsonObject library(const QJsonArray& packagings, const QJsonArray& types);
 QJsonObject smallLib(const QString& chip = QStringLiteral("CHIPA"));
 QByteArray bytes(const QJsonObject& lib);
 
-bool writeFile(const QString& path, const QByteArray& data);
 // What fn printed on standard output.
 QByteArray captureStdout(const std::function<void()>& fn);
 

@@ -84,12 +84,11 @@ void TestPinoutBuiltin::toolRejects() {
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, message);
-    QFile src(builtinPath());
-    QVERIFY(src.open(QIODevice::ReadOnly));
-    QByteArray bad = src.readAll();
+    QByteArray bad = readFile(builtinPath());
+    QVERIFY(!bad.isEmpty());
     bad.replace("\"mark\": 3}", "\"mark\": 4}");
-    QVERIFY(fixture::writeFile("bad.json", bad));
-    QVERIFY(fixture::writeFile("text.json", "chip list"));
+    QVERIFY(writeFile("bad.json", bad));
+    QVERIFY(writeFile("text.json", "chip list"));
     const Run r = runPack(args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));

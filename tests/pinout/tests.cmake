@@ -1,6 +1,6 @@
 # Pin library (loading, checking, queries), group state rules, built-in library.
 add_library(lmq_pinout_test_fixture STATIC ${LMQ_DIR}/pinout_fixture.h ${LMQ_DIR}/pinout_fixture.cpp)
-target_link_libraries(lmq_pinout_test_fixture PUBLIC Qt5::Core)
+target_link_libraries(lmq_pinout_test_fixture PUBLIC Qt5::Core lmq_test_common)
 lmq_add_test(test_pinout_lib_check SOURCES ${LMQ_DIR}/test_pinout_lib_check.cpp
   LIBS lmq_pinout_lib lmq_pinout_test_fixture)
 lmq_add_test(test_pinout_lib SOURCES ${LMQ_DIR}/test_pinout_lib.cpp LIBS lmq_pinout_lib lmq_pinout_test_fixture)

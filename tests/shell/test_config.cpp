@@ -1,24 +1,11 @@
 #include "config/config.h"
 #include "language/languge.h"
+#include "test_util.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-QString readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-} // namespace
 
 class TestConfig : public QObject {
     Q_OBJECT
@@ -67,7 +54,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QString, key);
         QFETCH(QVariant, expected);
-        writeBytes(path(), file);
+        QVERIFY(writeFile(path(), file));
         FaceConfig cfg(path());
         cfg.loadConfig();
         if (expected.type() == QVariant::Int)
@@ -77,11 +64,11 @@ private Q_SLOTS:
     }
 
     void unknownKeyNotWrittenBack() {
-        writeBytes(path(), "NO_SUCH_KEY=1@\nSGCL_MIN_RSSI=-95@\n");
+        QVERIFY(writeFile(path(), "NO_SUCH_KEY=1@\nSGCL_MIN_RSSI=-95@\n"));
         FaceConfig cfg(path());
         cfg.loadConfig();
         QVERIFY(cfg.saveConfg());
-        const QString text = readAll(path());
+        const QString text = QString::fromUtf8(readFile(path()));
         QVERIFY(!text.contains(QLatin1String("NO_SUCH_KEY")));
         QVERIFY(text.contains(QLatin1String("\nSGCL_MIN_RSSI=-95@\n")));
     }
@@ -219,10 +206,10 @@ private Q_SLOTS:
     void saveReplacesWholeFile() {
         // A long old file must not leave a tail behind the new content, and
         // no temporary file may remain.
-        writeBytes(path(), QByteArray(100000, 'x'));
+        QVERIFY(writeFile(path(), QByteArray(100000, 'x')));
         FaceConfig cfg(path());
         QVERIFY(cfg.saveConfg());
-        QCOMPARE(readAll(path()).count(QLatin1Char('\n')), 54);
+        QCOMPARE(QString::fromUtf8(readFile(path())).count(QLatin1Char('\n')), 54);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     }
 
@@ -251,7 +238,7 @@ private Q_SLOTS:
         QFETCH(int, stored);
         QFETCH(QString, port);
         const QString ini = dir.filePath(QStringLiteral("rf.ini"));
-        writeBytes(ini, file);
+        QVERIFY(writeFile(ini, file));
         FaceConfig cfg(path());
         QCOMPARE(cfg.loadTabConfigFile(ini, CfgArea::RfTest), stored);
         QCOMPARE(cfg.strCfg(QStringLiteral("RF_SERIAL_PORT")), port);
@@ -284,7 +271,7 @@ private Q_SLOTS:
         QFETCH(int, stored);
         QFile::remove(path());
         if (!file.isEmpty())
-            writeBytes(path(), file);
+            QVERIFY(writeFile(path(), file));
         FaceConfig cfg(path());
         cfg.loadConfig();
         LanguageControl lang(&cfg);

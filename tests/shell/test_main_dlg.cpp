@@ -3,6 +3,7 @@
 #include "language/languge.h"
 #include "main_face/gui_init.h"
 #include "main_face/main_dlg.h"
+#include "test_util.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,16 +19,11 @@ namespace {
 const char kExitChildArg[] = "--set-exit-child";
 
 QString settingsText() {
-    QFile f(QStringLiteral("LMQ472xToolBox_config.temp"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
+    return QString::fromUtf8(readFile(QStringLiteral("LMQ472xToolBox_config.temp")));
 }
 
 void writeSettings(const QByteArray& text) {
-    QFile f(QStringLiteral("LMQ472xToolBox_config.temp"));
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text);
+    QVERIFY(writeFile(QStringLiteral("LMQ472xToolBox_config.temp"), text));
 }
 
 // Runs in a child process: starts the window and ends through setExit(true).

@@ -161,8 +161,12 @@ private:
     void setSelPortNum();
     void setSerialBaudSelect();
     void onPortNumChanged(int idx);
+    // Takes the listed device at idx as the link's port and stores it.
+    void usePortDevice(int idx);
     void onPortRateChanged(int idx);
     void onPortRateEdited(const QString& text);
+    // Hands a rate to the link and stores it.
+    void useBaudRate(int rate);
     void onParityChanged(int idx);
     void onDataBitsChanged(int idx);
     void onStopBitsChanged(int idx);
@@ -235,7 +239,6 @@ private:
     std::atomic<int> con_mode{0};
     std::atomic<quint64> link_epoch{0};
     QStringList port_devices;
-    QStringList port_names;
     bool port_listing = false;
     QString dev_version, dev_mac, dev_pair_mac;
     bool tx_running = false;

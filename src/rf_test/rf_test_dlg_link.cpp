@@ -73,14 +73,11 @@ void RfTestDlg::findPortView() {
     port_listing = true;
     portNumCbx->clear();
     const SerialPortList list = SerialPortFind::findPortList();
-    if (list.count <= 0 || list.devices.isEmpty()) {
-        port_devices.clear();
-        port_names.clear();
+    port_devices = list.devices;
+    if (port_devices.isEmpty()) {
         serial_ctrl->setPortNum(QString());
     } else {
-        port_devices = list.devices;
-        port_names = list.names;
-        portNumCbx->addItems(port_names);
+        portNumCbx->addItems(list.names);
         setSelPortNum();
     }
     port_listing = false;
@@ -96,14 +93,16 @@ void RfTestDlg::setSelPortNum() {
         idx = 0;
     portNumCbx->setCurrentIndex(idx);
     port_listing = listing;
-    st.serial_port = port_devices.at(idx);
-    serial_ctrl->setPortNum(st.serial_port);
-    gol.face_cfg->setToRfTestStrCfgStrValue(QStringLiteral("RF_SERIAL_PORT"), st.serial_port);
+    usePortDevice(idx);
 }
 
 void RfTestDlg::onPortNumChanged(int idx) {
     if (port_listing || idx < 0 || idx >= port_devices.size())
         return;
+    usePortDevice(idx);
+}
+
+void RfTestDlg::usePortDevice(int idx) {
     st.serial_port = port_devices.at(idx);
     serial_ctrl->setPortNum(st.serial_port);
     gol.face_cfg->setToRfTestStrCfgStrValue(QStringLiteral("RF_SERIAL_PORT"), st.serial_port);
@@ -129,20 +128,21 @@ void RfTestDlg::onPortRateChanged(int idx) {
         portRateCbx->setEditText(QString());
         return;
     }
-    st.serial_baud = rate;
-    serial_ctrl->setPortRate(rate);
-    storeInt("RF_SERIAL_BAUD", rate);
+    useBaudRate(rate);
 }
 
 void RfTestDlg::onPortRateEdited(const QString& text) {
     if (text.isEmpty())
         return;
     const StrData data = Fun::getStrData(text, 1, kMaxBaud, 7, false);
-    const int rate = data.value;
     if (!data.ok) {
         portRateCbx->lineEdit()->setText(QString::number(st.serial_baud));
         return;
     }
+    useBaudRate(data.value);
+}
+
+void RfTestDlg::useBaudRate(int rate) {
     st.serial_baud = rate;
     serial_ctrl->setPortRate(rate);
     storeInt("RF_SERIAL_BAUD", rate);

@@ -67,21 +67,21 @@ int splitterArrowTop(int mode, int height, int arrow_width) {
 
 SplitterHandle::SplitterHandle(int index, int width, int mode, const QColor& color,
                                Qt::Orientation orientation, QSplitter* parent)
-    : QSplitterHandle(orientation, parent), index_(index), mode_(mode), color(color), arrow_w(width),
-      arrow_h(2 * width) {
+    : QSplitterHandle(orientation, parent), index_(index), mode_(mode), color(color), arrow_w(width) {
     setMouseTracking(true);
 }
 
 void SplitterHandle::setClickView(int width, int mode) {
     arrow_w = width;
-    arrow_h = 2 * width;
     if (mode >= 0)
         mode_ = mode;
     update();
 }
 
 int SplitterHandle::arrowAt(int y) const {
+    // Each arrow is twice as tall as it is wide.
     const int top = arrowTop();
+    const int arrow_h = 2 * arrow_w;
     if (y < top || y > top + 2 * arrow_h)
         return 0;
     return y <= top + arrow_h ? 1 : 2;

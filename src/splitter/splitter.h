@@ -52,7 +52,6 @@ private:
     int mode_;
     QColor color;
     int arrow_w;
-    int arrow_h;
 };
 
 class Splitter : public QSplitter {

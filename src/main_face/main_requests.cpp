@@ -22,5 +22,5 @@ bool requestMessageView(const QString& title, int mode, int icon, const QString&
     return main &&
            QMetaObject::invokeMethod(main, "message_box_view", Q_ARG(QString, title), Q_ARG(int, mode),
                                      Q_ARG(int, icon), Q_ARG(QString, text), Q_ARG(QString, info),
-                                     Q_ARG(MsgCallback, std::move(callback)), Q_ARG(QWidget*, parent));
+                                     Q_ARG(MsgCallback, callback), Q_ARG(QWidget*, parent));
 }

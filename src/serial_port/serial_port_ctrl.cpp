@@ -464,22 +464,32 @@ void SerialPortCtrl::appendRx(const QByteArray& bytes) {
     rx_cond.notify_all();
 }
 
-SerialReadResult SerialPortCtrl::read(int size, double timeout_s) {
-    if (size <= 0)
-        return {};
+// Both reads wait the same way: try the buffer, and until the deadline sleep
+// until bytes arrive, then try again.
+template <typename Take> SerialReadResult SerialPortCtrl::readWhen(double timeout_s, Take take) {
     const Clock::time_point deadline = deadlineAfter(timeout_s);
     std::unique_lock<std::mutex> lock(rx_mutex);
     for (;;) {
-        if (rx_buffer.size() >= size) {
-            SerialReadResult r{true, rx_buffer.left(size)};
-            rx_buffer.remove(0, size);
-            return r;
-        }
+        QByteArray data;
+        if (take(data))
+            return {true, data};
         if (Clock::now() >= deadline)
             return {};
         const quint64 seen = rx_generation;
         rx_cond.wait_until(lock, deadline, [&] { return rx_generation != seen; });
     }
+}
+
+SerialReadResult SerialPortCtrl::read(int size, double timeout_s) {
+    if (size <= 0)
+        return {};
+    return readWhen(timeout_s, [&](QByteArray& data) {
+        if (rx_buffer.size() < size)
+            return false;
+        data = rx_buffer.left(size);
+        rx_buffer.remove(0, size);
+        return true;
+    });
 }
 
 bool SerialPortCtrl::scanFrame(const QByteArray& head, int size, QByteArray& frame) {
@@ -507,17 +517,9 @@ bool SerialPortCtrl::scanFrame(const QByteArray& head, int size, QByteArray& fra
 SerialReadResult SerialPortCtrl::readAt(const QByteArray& head, int size, double timeout_s) {
     if (head.isEmpty() || size <= 0 || head.size() > size)
         return {};
-    const Clock::time_point deadline = deadlineAfter(timeout_s);
-    std::unique_lock<std::mutex> lock(rx_mutex);
-    for (;;) {
-        QByteArray frame;
-        if (rx_buffer.size() >= size && scanFrame(head, size, frame))
-            return {true, frame};
-        if (Clock::now() >= deadline)
-            return {};
-        const quint64 seen = rx_generation;
-        rx_cond.wait_until(lock, deadline, [&] { return rx_generation != seen; });
-    }
+    return readWhen(timeout_s, [&](QByteArray& frame) {
+        return rx_buffer.size() >= size && scanFrame(head, size, frame);
+    });
 }
 
 SerialReadResult SerialPortCtrl::readAll() {

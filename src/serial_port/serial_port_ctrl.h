@@ -157,6 +157,9 @@ private:
     // Runs fn on the port thread and returns its result.
     bool runOnPortThread(const std::function<bool()>& fn);
     void ensureThreadStarted();
+    // Waits until take (called with the receive lock held) hands out bytes,
+    // or until the time-out.
+    template <typename Take> SerialReadResult readWhen(double timeout_s, Take take);
     // One pass of readAt over the buffer; lock held by the caller.
     bool scanFrame(const QByteArray& head, int size, QByteArray& frame);
 

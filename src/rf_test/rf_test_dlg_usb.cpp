@@ -67,15 +67,10 @@ void RfTestDlg::initUsbPage() {
 }
 
 void RfTestDlg::setUsbEditsView() {
-    for (QLineEdit* edit : {usbVidLineEdit, usbPidLineEdit, usbFilterLineEdit}) {
-        const QSignalBlocker blocker(edit);
-        if (edit == usbVidLineEdit)
-            edit->setText(hex4(st.usb_vid));
-        else if (edit == usbPidLineEdit)
-            edit->setText(hex4(st.usb_pid));
-        else
-            edit->setText(st.usb_filter);
-    }
+    const QSignalBlocker vid(usbVidLineEdit), pid(usbPidLineEdit), filter(usbFilterLineEdit);
+    usbVidLineEdit->setText(hex4(st.usb_vid));
+    usbPidLineEdit->setText(hex4(st.usb_pid));
+    usbFilterLineEdit->setText(st.usb_filter);
 }
 
 void RfTestDlg::onVidPidChanged(QLineEdit* edit, bool finished) {

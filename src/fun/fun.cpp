@@ -13,6 +13,11 @@
 
 #include <chrono>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 
@@ -71,6 +76,61 @@ StrData Fun::getStrData(const QString& text, qint64 min, qint64 max, int max_len
     if (back != text.toUpper() || value < min || value > max)
         return {false, 0};
     return {true, static_cast<int>(value)};
+}
+
+FileReadResult Fun::readRegularFile(const QString& path, qint64 max_bytes) {
+    FileReadResult result;
+    if (path.isEmpty()) {
+        result.error = QStringLiteral("no file name");
+        return result;
+    }
+    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = QStringLiteral("cannot open %1").arg(path);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.error = QStringLiteral("%1 is not a regular file").arg(path);
+        return result;
+    }
+    if (st.st_size > max_bytes) {
+        ::close(fd);
+        result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(max_bytes);
+        return result;
+    }
+    QByteArray data;
+    data.resize(static_cast<int>(st.st_size));
+    qint64 got = 0;
+    char probe = 0;
+    for (;;) {
+        // One byte past the expected end tells a file that grew meanwhile.
+        char* dst = got < data.size() ? data.data() + got : &probe;
+        const size_t want = got < data.size() ? static_cast<size_t>(data.size() - got) : 1;
+        const ssize_t n = ::read(fd, dst, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            result.error = QStringLiteral("cannot read %1").arg(path);
+            return result;
+        }
+        if (n == 0)
+            break;
+        if (dst == &probe) {
+            ::close(fd);
+            result.error = QStringLiteral("%1 changed while it was read").arg(path);
+            return result;
+        }
+        got += n;
+    }
+    ::close(fd);
+    data.resize(static_cast<int>(got));
+    result.ok = true;
+    result.data = data;
+    return result;
 }
 
 QString Fun::getRealPath(const QString& relative) {

@@ -18,6 +18,19 @@ struct UnpackResult {
     QString exe_path;
 };
 
+// Result of readRegularFile: ok only for a regular file of at most the
+// limit that was read whole.
+struct FileReadResult {
+    bool ok = false;
+    QByteArray data;
+    QString error; // for the console; callers show their own "cannot open" text
+};
+
+// Size limits for readRegularFile, by kind of file.
+constexpr qint64 kSettingsFileLimit = 1 << 20;       // settings and per-tab files
+constexpr qint64 kPinLibraryFileLimit = 16 << 20;    // pin libraries
+constexpr qint64 kFirmwareImageFileLimit = 64 << 20; // firmware images
+
 // Common utilities without a user interface. Everything here may be called
 // from any thread. The dialog helpers live in FunUi (GUI library).
 class Fun {
@@ -52,6 +65,11 @@ public:
 
     static void delayMs(int ms);
     static void delayMsNoSleep(double ms);
+
+    // Reads a regular file of at most max_bytes. Named pipes, devices,
+    // sockets and folders are refused without being opened for reading (a
+    // pipe or a tty would block), as is a file that grows past the limit.
+    static FileReadResult readRegularFile(const QString& path, qint64 max_bytes);
 
     static UnpackResult unpackZip(const QString& archive, const QString& out_dir = QString());
     // A ZIP member name made safe to extract: no drive prefix, no empty, "."

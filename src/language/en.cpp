@@ -192,13 +192,16 @@ static const char* const kEnglishTexts[] = {
     u8"The firmware program file has changed. Reload it?",
     u8"Reload the firmware program",
     u8"The firmware program file is missing or cannot be read!",
+    u8"Save HCI capture (btsnoop)",
+    u8"RSSI history",
+    u8"Save scans as CSV",
+    u8"Scans",
 };
 // clang-format on
 
 static_assert(std::size(kEnglishTexts) == VIEW_STR_COUNT, "one text per identifier");
 
-QString EnglishLanguage::getStr(int id) const
-{
+QString EnglishLanguage::getStr(int id) const {
     if (id < 0 || id >= VIEW_STR_COUNT)
         return QStringLiteral("Err");
     return QString::fromUtf8(kEnglishTexts[id]);

@@ -77,24 +77,6 @@ qint64 RfAir::nowNs() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int RfAir::airTimeUs(int phy, int len) {
-    switch (phy) {
-    case 1:
-        return 80 + 8 * len;
-    case 2:
-        return 40 + 4 * len;
-    case 4:
-        return 462 + 16 * len;
-    default:
-        return 720 + 64 * len;
-    }
-}
-
-qint64 RfAir::packetIntervalUs(int phy, int len) {
-    const qint64 l = airTimeUs(phy, len);
-    return (l + 249 + 624) / 625 * 625;
-}
-
 int RfAir::packetsInWindow(const Transmission& t, qint64 from_ns, qint64 to_ns) {
     const qint64 lo = std::max(from_ns, t.start_ns);
     const qint64 hi = std::min(to_ns, t.end_ns);
@@ -114,7 +96,7 @@ bool RfAir::phyHeard(int tx_phy, int rx_phy) {
     return tx_phy == rx_phy;
 }
 
-void RfAir::startTransmission(int channel, int phy, int len, int count) {
+void RfAir::startTransmission(int channel, int phy, qint64 interval_us, int count) {
     if (!enabled())
         return;
     std::lock_guard<std::mutex> lock(mutex);
@@ -124,7 +106,7 @@ void RfAir::startTransmission(int channel, int phy, int len, int count) {
     t.start_ns = nowNs();
     t.channel = channel;
     t.phy = phy;
-    t.interval_ns = packetIntervalUs(phy, len) * 1000;
+    t.interval_ns = interval_us * 1000;
     t.count = count;
     if (count > 0)
         t.end_ns = t.start_ns + t.interval_ns * count;

@@ -52,7 +52,8 @@ public:
     double receiveProbability(int channel) const;
 
     // Transmitter side.
-    void startTransmission(int channel, int phy, int len, int count);
+    // A test of count packets (0 = until ended) one interval_us apart.
+    void startTransmission(int channel, int phy, qint64 interval_us, int count);
     void endTransmission();
 
     // Receiver side: the packets heard on channel/PHY between from_ns and
@@ -62,11 +63,6 @@ public:
     int packetsOnAir(int channel, int rx_phy, qint64 from_ns, qint64 to_ns) const;
 
     static qint64 nowNs();
-    // Air time of one test packet in microseconds, by PHY and payload length.
-    static int airTimeUs(int phy, int len);
-    // Test packet interval: the air time rounded up, with 249 us to spare,
-    // to whole 625 us slots.
-    static qint64 packetIntervalUs(int phy, int len);
     // Packets of t that fall into [from_ns, to_ns).
     static int packetsInWindow(const Transmission& t, qint64 from_ns, qint64 to_ns);
     // A receiver on rx_phy (1 1M, 2 2M, 3 coded) hears a transmitter's PHY.

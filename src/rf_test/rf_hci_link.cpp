@@ -3,6 +3,9 @@
 #include "serial_port/hid_device_control.h"
 #include "serial_port/serial_port_ctrl.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -37,12 +40,25 @@ bool hidSend(HidDevice& hid, const QByteArray& hci) {
 }
 
 RfReadResult hidRead(HidDevice& hid, int dlen, double timeout_s, bool* link_failed) {
+    // A board may send reports of its own between command and reply; only a
+    // tunnelled HCI report (0A 30) can be the reply, the others are passed.
     const int want = dlen + 2;
-    const HidReadResult rx = hid.read_datas(want, static_cast<int>(timeout_s * 1000));
+    const qint64 limit_ms = static_cast<qint64>(timeout_s * 1000);
+    QElapsedTimer timer;
+    timer.start();
     if (link_failed)
-        *link_failed = rx.status < 0;
-    if (rx.status > 0 && rx.data.size() == want && rx.data.startsWith(tunnelHead()))
-        return {true, rx.data.mid(2)};
+        *link_failed = false;
+    do {
+        const int left = static_cast<int>(std::max<qint64>(0, limit_ms - timer.elapsed()));
+        const HidReadResult rx = hid.read_datas(want, left);
+        if (rx.status < 0) {
+            if (link_failed)
+                *link_failed = true;
+            break;
+        }
+        if (rx.status > 0 && rx.data.size() == want && rx.data.startsWith(tunnelHead()))
+            return {true, rx.data.mid(2)};
+    } while (timer.elapsed() < limit_ms);
     return {};
 }
 

@@ -210,6 +210,8 @@ private:
     // opened, so that a test cut off by a close never talks to a link opened
     // later.
     bool linkCallAllowed() const;
+    // Transfer log entry for a serial receive buffer that overflowed.
+    static QString rxOverflowEntry(qint64 dropped);
 
     // Test pages.
     void onTestFaceChanged(int idx);

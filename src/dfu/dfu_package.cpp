@@ -182,7 +182,7 @@ DfuPackageContents parsePackage(const QByteArray& file) {
         return c;
     }
     if (~byteSum(file.left(int(size - 4))) != readLe32(file, size - 4)) {
-        c.error = QStringLiteral("download package checksum mismatch");
+        c.error = QStringLiteral("no download package, or a damaged one (checksum mismatch)");
         return c;
     }
     const qint64 image_size = readLe32(file, size - 12) ^ DfuProgram::ENCODE_SIZE_KEY;

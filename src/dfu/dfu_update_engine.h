@@ -54,6 +54,10 @@ public:
     std::atomic<int> device_buff_size{256};
     std::atomic<int> trans_wait{0};
     std::atomic<int> dld_completed_mode{0};
+    // When set, the wait for the restarted device accepts only the board
+    // with this serial number (several boards flashed at once). Set before
+    // a start only.
+    QString track_serial;
 
     // Takes DFU_BUUF_SIZE, DFU_TRANS_WAIT and DFU_COMPLETES_MODE from the
     // settings store, brought into range as the tab's controls show them.

@@ -263,6 +263,11 @@ void DfuFaceDlg::reflashTexts() {
     ui.outExeTitleLabel->setText(str(DFU_OUT_EXE_TITLE_STR));
     ui.restartRadioButton->setText(str(DFU_OVER_RESTART_STR));
     ui.exitDldRadioButton->setText(str(DFU_OVER_OUT_DLD_STR));
+    // Labels are at least 80 px and never shorter than their text.
+    for (QLabel* label : {ui.usbVidlabel, ui.usbPidLabel, ui.usbFilterLabel, ui.devBuffSizeLabel,
+                          ui.usbDeviceLabel, ui.transWaitLabel})
+        label->setMinimumWidth(qMax(80, label->sizeHint().width()));
+    ui.outExeTitleLabel->setMinimumWidth(qMax(120, ui.outExeTitleLabel->sizeHint().width()));
     setDfuProgramImageView();
     setUpdateResultView();
     setStartButtonView();

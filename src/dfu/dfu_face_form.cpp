@@ -70,7 +70,9 @@ void setupUsb(Ui_dfuFace& ui, QWidget* form) {
     ui.usbDeviceLabel = rightLabel(ui.usbSettingBox, "usbDeviceLabel");
     ui.usbDeviceCBox = make<QComboBox>(ui.usbSettingBox, "usbDeviceCBox");
     ui.usbDeviceCBox->setFont(timesFont(10, true));
-    ui.usbDeviceCBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Grows with the layout; a long device path must not squeeze the rest.
+    ui.usbDeviceCBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui.usbDeviceCBox->setMinimumContentsLength(24);
     ui.usbDeviceLayout->addWidget(ui.usbDeviceLabel);
     ui.usbDeviceLayout->addWidget(ui.usbDeviceCBox, 1);
     ui.usbGridLayout->addLayout(ui.usbDeviceLayout, 1, 0);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,7 +101,8 @@ void DfuDownloaderWindow::buildUi() {
     progress->setTextVisible(false);
     progress->setValue(0);
     column->addWidget(progress);
-    find_button->setText(QStringLiteral("USB"));
+    find_button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    find_button->setToolTip(str(USB_DEVICE_NAME_STR));
     connect(find_button, &QPushButton::clicked, this, &DfuDownloaderWindow::findDevices);
     connect(start_button, &QPushButton::clicked, this, &DfuDownloaderWindow::startOrStop);
     connect(device_box, QOverload<int>::of(&QComboBox::activated), this,
@@ -128,10 +130,8 @@ void DfuDownloaderWindow::showLines() {
     image_list->addItem(
         str(DFU_FILE_SIZE_STR) + QString::asprintf("0x%.8X   ", unsigned(program->file_datas_size)) +
         str(DFU_FILE_CRC_STR) + QString::asprintf("0x%.8X", unsigned(program->file_datas_crc32)) +
-        QStringLiteral("   VID 0x%1 PID 0x%2 \"%3\"")
-            .arg(s.usb_vid, 4, 16, QLatin1Char('0'))
-            .arg(s.usb_pid, 4, 16, QLatin1Char('0'))
-            .arg(s.usb_filter));
+        QString::asprintf("   VID 0x%.4X PID 0x%.4X \"", unsigned(s.usb_vid), unsigned(s.usb_pid)) +
+        s.usb_filter + QLatin1Char('"'));
     image_list->addItem(str(DFU_HASH_VALUE_STR) + program->pg_hash_str);
 }
 

@@ -92,6 +92,7 @@ private slots:
     void ctrlCEndsTestOnBoard();
     void btsnoopDecodes();
     void hidSeamSweep();
+    void hidAcrossProcesses();
 
 private:
     QTemporaryDir air_dir;
@@ -372,6 +373,42 @@ void TestRfCliProgram::hidSeamSweep() {
     unplug.join();
     std::fclose(null_out);
     QCOMPARE(lost, 3);
+}
+
+void TestRfCliProgram::hidAcrossProcesses() {
+    // Board programs as a user starts them: serial ports in a private folder,
+    // USB HID tunnels in the virtual HID device folder, one air.
+    QTemporaryDir ports;
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString air = "hid-air-" + tag;
+    auto startBoard = [&](QProcess& p, const QString& name, const QStringList& extra) {
+        p.start(LMQ_RF_BOARD_EXE,
+                QStringList{"--name", name, "--dir", ports.path(), "--air", air, "--hid", name + "-" + tag} +
+                    extra);
+        QVERIFY(p.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardOutput()).contains("Ctrl+C"), 5000);
+    };
+    QProcess a, b;
+    startBoard(a, "board-tx", {});
+    startBoard(b, "board-rx", {"--loss", "0.1"});
+    const QString tx = "hid:046D:C077:/board-tx-" + tag + "#";
+    const QString rx = "hid:046D:C077:/board-rx-" + tag + "#";
+    const Run per = runRf({"per", "--tx", tx, "--rx", rx, "--channels", "5", "--packets", "400", "--json"});
+    QVERIFY2(per.code == 0, qPrintable(per.err));
+    const QJsonObject row = QJsonDocument::fromJson(per.out.toUtf8()).object();
+    QVERIFY2(qAbs(row["per"].toDouble() - 0.1) < 5 * std::sqrt(0.1 * 0.9 / 400), qPrintable(per.out));
+    const Run carrier = runRf({"carrier", "--hid", tx.mid(4), "--time", "0.1"});
+    QCOMPARE(carrier.code, 0);
+    QVERIFY(carrier.out.contains("link=hid:046D:C077:/board-tx-"));
+    const Run none = runRf({"tx", "--hid", "046D:C077:/no-such-board#"});
+    QCOMPARE(none.code, 3);
+    QVERIFY(none.err.contains("no USB HID device"));
+    for (QProcess* p : {&a, &b}) {
+        p->terminate();
+        QVERIFY(p->waitForFinished(5000));
+        QCOMPARE(p->exitCode(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRfCliProgram)

@@ -195,7 +195,7 @@ static const char* const kEnglishTexts[] = {
     u8"Save HCI capture (btsnoop)",
     u8"RSSI history",
     u8"Save scans as CSV",
-    u8"Scans",
+    u8"Scans: ",
 };
 // clang-format on
 

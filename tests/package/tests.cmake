@@ -12,3 +12,7 @@ set_tests_properties(package_check PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTI
 lmq_add_test(test_demo_boards SOURCES ${LMQ_DIR}/test_demo_boards.cpp LIBS lmq_serial_port)
 target_compile_definitions(test_demo_boards PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
 add_dependencies(test_demo_boards lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board)
+
+lmq_add_test(test_demo_flows SOURCES ${LMQ_DIR}/test_demo_flows.cpp LIBS lmq_main_face_gui GUI)
+target_compile_definitions(test_demo_flows PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
+add_dependencies(test_demo_flows lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board)

@@ -11,3 +11,4 @@ target_compile_definitions(test_pinout_builtin PRIVATE LMQ_PINOUT_PACK_EXE="$<TA
 add_dependencies(test_pinout_builtin lmq-pinout-pack)
 lmq_add_test(test_pinout_model SOURCES ${LMQ_DIR}/test_pinout_model.cpp LIBS lmq_pinout_model lmq_pinout_test_fixture)
 lmq_add_test(test_pinout_geometry SOURCES ${LMQ_DIR}/test_pinout_geometry.cpp LIBS lmq_pinout_geometry)
+lmq_add_test(test_pinout_paint SOURCES ${LMQ_DIR}/test_pinout_paint.cpp LIBS lmq_pinout_gui GUI)

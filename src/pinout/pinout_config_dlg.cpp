@@ -171,6 +171,7 @@ void PinoutConfigDlg::setChipTypeConfigView() {
     group_str = group_items.value(group_idx);
     ++updating;
     while (pageCount() > group_items.size()) {
+        detachRows(pageCount() - 1);
         QWidget* m = modeStack->widget(pageCount() - 1);
         QWidget* c = cfgStack->widget(pageCount() - 1);
         modeStack->removeWidget(m);
@@ -178,7 +179,7 @@ void PinoutConfigDlg::setChipTypeConfigView() {
         delete m;
         delete c;
     }
-    while (cfg_rows.size() > group_items.size())
+    while (cfg_rows.size() > pageCount())
         cfg_rows.removeLast();
     for (int g = 0; g < group_items.size(); ++g)
         buildPage(g);
@@ -210,11 +211,22 @@ void PinoutConfigDlg::buildPage(int g) {
         cfgStack->addWidget(list);
     }
     tree->clear();
+    detachRows(g);
     list->clear();
     setModeWidgetView(tree, groups_fun.value(g));
     while (cfg_rows.size() <= g)
         cfg_rows.append(QList<CfgRow>());
     setCfgWidgetView(g);
+}
+
+void PinoutConfigDlg::detachRows(int g) {
+    // The row widgets outlive their items for a moment (deleted later).
+    for (const CfgRow& row : cfg_rows.value(g)) {
+        if (row.timer)
+            static_cast<TimerOutCfgWidget*>(row.widget)->detachItem();
+        else
+            static_cast<GpioCfgWidget*>(row.widget)->detachItem();
+    }
 }
 
 void PinoutConfigDlg::setModeWidgetView(QTreeWidget* tree, const PinStateRules::GroupRows& rows) {

@@ -70,6 +70,7 @@ private:
         bool timer = false;
     };
     void buildPage(int g);
+    void detachRows(int g);
     void setModeWidgetView(QTreeWidget* tree, const PinStateRules::GroupRows& rows);
     void setCfgWidgetView(int g);
     void setItemView(QTreeWidgetItem* item, int view);

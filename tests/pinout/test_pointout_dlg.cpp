@@ -144,6 +144,7 @@ private:
             QCOMPARE(drawn[pin].fun_idx, sel[pin].isEmpty() ? -1 : names.indexOf(sel[pin]));
         }
         for (int g = 0; g < config()->pageCount(); ++g) {
+            config()->ensurePage(g);
             QTreeWidget* tree = config()->modeTree(g);
             for (int i = 0; i < tree->topLevelItemCount(); ++i) {
                 QTreeWidgetItem* parent = tree->topLevelItem(i);

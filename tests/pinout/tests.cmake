@@ -9,3 +9,8 @@ lmq_add_test(test_pinout_builtin SOURCES ${LMQ_DIR}/test_pinout_builtin.cpp
   LIBS lmq_pinout_lib lmq_pinout_test_fixture)
 target_compile_definitions(test_pinout_builtin PRIVATE LMQ_PINOUT_PACK_EXE="$<TARGET_FILE:lmq-pinout-pack>")
 add_dependencies(test_pinout_builtin lmq-pinout-pack)
+# Device-tree overlay text, compiled by dtc against a base tree made from the library.
+add_library(lmq_pinout_dtc_check STATIC ${LMQ_DIR}/dtc_check.h ${LMQ_DIR}/dtc_check.cpp)
+target_link_libraries(lmq_pinout_dtc_check PUBLIC lmq_pinout_overlay lmq_pinout_lib lmq_test_common)
+lmq_add_test(test_pinout_overlay SOURCES ${LMQ_DIR}/test_pinout_overlay.cpp
+  LIBS lmq_pinout_overlay lmq_pinout_lib lmq_pinout_dtc_check lmq_pinout_test_fixture)

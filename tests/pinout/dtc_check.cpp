@@ -1,9 +1,9 @@
 #include "dtc_check.h"
 
 #include "pinout/pinout_overlay.h"
+#include "run_tool.h"
 #include "test_util.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -12,20 +12,6 @@ namespace {
 
 QString portPart(const QString& pin_name) {
     return pin_name.left(2).toLower() + QLatin1Char('_') + pin_name.mid(3).toLower();
-}
-
-bool run(const QString& program, const QStringList& args, QString* out, QString* err) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) {
-        *err = program + QStringLiteral(" did not finish");
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    *out = QString::fromUtf8(p.readAllStandardOutput());
-    *err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace
@@ -102,14 +88,15 @@ DtcResult DtcCheck::compile(const QString& overlay) const {
     writeFile(dir.filePath(QStringLiteral("lmq_pins.h")), head.toUtf8());
     writeFile(src, (QStringLiteral("#include \"lmq_pins.h\"\n") + base + overlay).toUtf8());
     QString out;
-    if (!run(QStringLiteral("cpp"),
-             {QStringLiteral("-P"), QStringLiteral("-undef"), QStringLiteral("-x"),
-              QStringLiteral("assembler-with-cpp"), src, QStringLiteral("-o"), pre},
-             &out, &r.error))
+    if (!runTool(QStringLiteral("cpp"),
+                 {QStringLiteral("-P"), QStringLiteral("-undef"), QStringLiteral("-x"),
+                  QStringLiteral("assembler-with-cpp"), src, QStringLiteral("-o"), pre},
+                 &out, &r.error))
         return r;
-    if (!run(QStringLiteral("dtc"),
-             {QStringLiteral("-I"), QStringLiteral("dts"), QStringLiteral("-O"), QStringLiteral("dts"), pre},
-             &r.tree, &r.error))
+    if (!runTool(
+            QStringLiteral("dtc"),
+            {QStringLiteral("-I"), QStringLiteral("dts"), QStringLiteral("-O"), QStringLiteral("dts"), pre},
+            &r.tree, &r.error))
         return r;
     r.ok = true;
     return r;

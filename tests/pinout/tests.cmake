@@ -10,7 +10,11 @@ lmq_add_test(test_pinout_builtin SOURCES ${LMQ_DIR}/test_pinout_builtin.cpp
 target_compile_definitions(test_pinout_builtin PRIVATE LMQ_PINOUT_PACK_EXE="$<TARGET_FILE:lmq-pinout-pack>")
 add_dependencies(test_pinout_builtin lmq-pinout-pack)
 # Device-tree overlay text, compiled by dtc against a base tree made from the library.
-add_library(lmq_pinout_dtc_check STATIC ${LMQ_DIR}/dtc_check.h ${LMQ_DIR}/dtc_check.cpp)
+add_library(lmq_pinout_dtc_check STATIC ${LMQ_DIR}/dtc_check.h ${LMQ_DIR}/dtc_check.cpp
+  ${LMQ_DIR}/run_tool.h ${LMQ_DIR}/run_tool.cpp)
 target_link_libraries(lmq_pinout_dtc_check PUBLIC lmq_pinout_overlay lmq_pinout_lib lmq_test_common)
 lmq_add_test(test_pinout_overlay SOURCES ${LMQ_DIR}/test_pinout_overlay.cpp
   LIBS lmq_pinout_overlay lmq_pinout_lib lmq_pinout_dtc_check lmq_pinout_test_fixture)
+# Pinout PDF report, read back with qpdf and poppler.
+lmq_add_test(test_pinout_pdf SOURCES ${LMQ_DIR}/test_pinout_pdf.cpp
+  LIBS lmq_pinout_pdf_gui lmq_pinout_lib lmq_pinout_dtc_check GUI TIMEOUT 300)

@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "pinout/pin_state_rules.h"
-#include "pinout/pinout_cfg.h"
+#include "pinout/pinout_model.h"
 
 // What one group writer gives: whether the group is used, its pin
 // definition lines (for the pin-controller node) and its group node.

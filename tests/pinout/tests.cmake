@@ -9,6 +9,8 @@ lmq_add_test(test_pinout_builtin SOURCES ${LMQ_DIR}/test_pinout_builtin.cpp
   LIBS lmq_pinout_lib lmq_pinout_test_fixture)
 target_compile_definitions(test_pinout_builtin PRIVATE LMQ_PINOUT_PACK_EXE="$<TARGET_FILE:lmq-pinout-pack>")
 add_dependencies(test_pinout_builtin lmq-pinout-pack)
+lmq_add_test(test_pinout_model SOURCES ${LMQ_DIR}/test_pinout_model.cpp LIBS lmq_pinout_model lmq_pinout_test_fixture)
+lmq_add_test(test_pinout_geometry SOURCES ${LMQ_DIR}/test_pinout_geometry.cpp LIBS lmq_pinout_geometry)
 # Device-tree overlay text, compiled by dtc against a base tree made from the library.
 add_library(lmq_pinout_dtc_check STATIC ${LMQ_DIR}/dtc_check.h ${LMQ_DIR}/dtc_check.cpp
   ${LMQ_DIR}/run_tool.h ${LMQ_DIR}/run_tool.cpp)

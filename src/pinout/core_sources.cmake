@@ -9,3 +9,7 @@ lmq_core_module(pinout_geometry SOURCES ${LMQ_DIR}/pinout_geometry.h ${LMQ_DIR}/
 lmq_core_module(pinout_overlay
   SOURCES ${LMQ_DIR}/pinout_overlay.h ${LMQ_DIR}/pinout_overlay.cpp
   DEPS lmq_pinout_model)
+# What the pinout tab and the command-line export share on the way to files.
+lmq_core_module(pinout_outputs
+  SOURCES ${LMQ_DIR}/pinout_outputs.h ${LMQ_DIR}/pinout_outputs.cpp
+  DEPS lmq_pinout_overlay lmq_pinout_model)

@@ -11,6 +11,7 @@ target_compile_definitions(test_pinout_builtin PRIVATE LMQ_PINOUT_PACK_EXE="$<TA
 add_dependencies(test_pinout_builtin lmq-pinout-pack)
 lmq_add_test(test_pinout_model SOURCES ${LMQ_DIR}/test_pinout_model.cpp LIBS lmq_pinout_model lmq_pinout_test_fixture)
 lmq_add_test(test_pinout_geometry SOURCES ${LMQ_DIR}/test_pinout_geometry.cpp LIBS lmq_pinout_geometry)
+lmq_add_test(test_pinout_paint SOURCES ${LMQ_DIR}/test_pinout_paint.cpp LIBS lmq_pinout_gui GUI)
 # Device-tree overlay text, compiled by dtc against a base tree made from the library.
 add_library(lmq_pinout_dtc_check STATIC ${LMQ_DIR}/dtc_check.h ${LMQ_DIR}/dtc_check.cpp
   ${LMQ_DIR}/run_tool.h ${LMQ_DIR}/run_tool.cpp)
@@ -23,3 +24,8 @@ lmq_add_test(test_pinout_pdf SOURCES ${LMQ_DIR}/test_pinout_pdf.cpp
 # Offered names, configuration the panes settle, files put in place whole.
 lmq_add_test(test_pinout_outputs SOURCES ${LMQ_DIR}/test_pinout_outputs.cpp
   LIBS lmq_pinout_outputs lmq_pinout_test_fixture)
+# lmq-pinout-export as a program: exit codes, --strict, outputs read back.
+lmq_add_test(test_pinout_export SOURCES ${LMQ_DIR}/test_pinout_export.cpp
+  LIBS lmq_pinout_lib lmq_pinout_dtc_check lmq_pinout_test_fixture TIMEOUT 300)
+target_compile_definitions(test_pinout_export PRIVATE LMQ_PINOUT_EXPORT_EXE="$<TARGET_FILE:lmq-pinout-export>")
+add_dependencies(test_pinout_export lmq-pinout-export)

@@ -55,8 +55,8 @@ bool PointoutDlg::savePinoutReport(const QString& path) {
         return false;
     }
     const PinoutChipData& d = model().data();
-    const QImage picture =
-        paint_dlg ? paint_dlg->paintWidget->getPinoutPaintPic() : PinoutPicture::getPinoutPaintPic(d);
+    const QImage picture = paint_dlg ? paint_dlg->paintWidget->getPinoutPaintPic().toImage()
+                                     : PinoutPicture::getPinoutPaintPic(d);
     return PinoutReport::savePinoutReport(path, PinoutPicture::reportData(d, picture),
                                           gol.language ? gol.language->getIntModel() : LGM_CN);
 }

@@ -125,8 +125,9 @@ void TestPinoutExport::allOutputs() {
                              dir);
     QVERIFY2(ok.code == 0, qPrintable(ok.err));
     QCOMPARE(readFile(settings), QByteArray("language_model=1@x\n"));
-    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList({"LMQ472xToolBox_config.temp", "in", "out"}));
+    QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.sort();
+    QCOMPARE(entries, QStringList({"LMQ472xToolBox_config.temp", "in", "out"}));
 
     const QString overlay = QString::fromUtf8(readFile(dir + "/out/b.overlay"));
     QVERIFY(overlay.contains("&uart0 {\n\tpinctrl-0 = <&p0_1_uart0_rx &p0_0_uart0_tx>;"));
@@ -168,7 +169,7 @@ void TestPinoutExport::strict() {
     const Run strict = runExport({"p.ini", "--overlay", "b.overlay", "--strict"}, dir);
     if (reason.isEmpty()) {
         QVERIFY2(strict.code == 0, qPrintable(strict.err));
-        QVERIFY(strict.err.isEmpty());
+        QVERIFY2(strict.err.isEmpty(), qPrintable(strict.err));
     } else {
         QCOMPARE(strict.code, 1);
         QVERIFY2(strict.err.contains(reason), qPrintable(strict.err));

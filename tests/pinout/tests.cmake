@@ -26,6 +26,6 @@ lmq_add_test(test_pinout_outputs SOURCES ${LMQ_DIR}/test_pinout_outputs.cpp
   LIBS lmq_pinout_outputs lmq_pinout_test_fixture)
 # lmq-pinout-export as a program: exit codes, --strict, outputs read back.
 lmq_add_test(test_pinout_export SOURCES ${LMQ_DIR}/test_pinout_export.cpp
-  LIBS lmq_pinout_lib lmq_pinout_dtc_check lmq_pinout_test_fixture TIMEOUT 300)
+  LIBS lmq_pinout_lib lmq_pinout_dtc_check lmq_pinout_test_fixture GUI TIMEOUT 300)
 target_compile_definitions(test_pinout_export PRIVATE LMQ_PINOUT_EXPORT_EXE="$<TARGET_FILE:lmq-pinout-export>")
 add_dependencies(test_pinout_export lmq-pinout-export)

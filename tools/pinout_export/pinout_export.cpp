@@ -169,12 +169,21 @@ int run(const Options& opt) {
     return 0;
 }
 
+// Standard error carries the program's own reasons only; Qt's notes about
+// the environment (no runtime folder, font fallbacks) would drown them in CI
+// logs. Set LMQ_EXPORT_QT_MESSAGES to see them.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("LMQ_EXPORT_QT_MESSAGES"))
+        std::fprintf(stderr, "%s\n", qPrintable(msg));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Fonts and painting need a GUI application, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietQtMessages);
     QGuiApplication app(argc, argv);
     Options opt;
     QString why;

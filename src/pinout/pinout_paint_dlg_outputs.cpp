@@ -39,7 +39,10 @@ bool PinoutPaintDlg::setSaveChipPinoutPictrue(const QString& path) {
     if (paintWidget->input().pins_fun.isEmpty())
         return false;
     QString why;
-    if (!PinoutPicture::savePicture(path, paintWidget->getPinoutPaintPic().toImage(), &why)) {
+    // The view returns to natural size, as it does for every picture.
+    paintWidget->setNoScaleView();
+    const QImage picture = PinoutPicture::getPinoutPaintPic(paintWidget->input(), paintWidget->rotate());
+    if (!PinoutPicture::savePicture(path, picture, &why)) {
         qWarning("picture not saved to %s: %s", qPrintable(path), qPrintable(why));
         return false;
     }

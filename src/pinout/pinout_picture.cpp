@@ -18,6 +18,12 @@ QImage getPinoutPaintPic(const PinoutChipData& d, int rotate) {
     in.pin_view = d.chip_view;
     in.pins_fun = d.pins_fun;
     in.pin_sel = d.pin_sel_idx;
+    return getPinoutPaintPic(in, rotate);
+}
+
+QImage getPinoutPaintPic(const ChipPaintInput& in, int rotate) {
+    if (in.pins_fun.isEmpty() || in.pin_sel.isEmpty())
+        return QImage();
     return ChipPaint::renderChipPicture(in, rotate, Icon().getImage(ICON_LUMIQOR_ID));
 }
 

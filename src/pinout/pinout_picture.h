@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "pinout/pinout_model.h"
+#include "pinout/pinout_paint.h"
 #include "pinout/pinout_report.h"
 
 // The chip picture of the pinout outputs: the drawing's own painting at
@@ -12,6 +13,7 @@
 namespace PinoutPicture {
 
 QImage getPinoutPaintPic(const PinoutChipData& d, int rotate = 0);
+QImage getPinoutPaintPic(const ChipPaintInput& in, int rotate = 0);
 // PNG through a temporary file renamed over path when complete.
 bool savePicture(const QString& path, const QImage& image, QString* why = nullptr);
 PinoutReportData reportData(const PinoutChipData& d, const QImage& picture);

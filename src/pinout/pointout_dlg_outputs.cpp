@@ -38,7 +38,8 @@ QPair<int, QString> PointoutDlg::saveExport(const QString& title, const QString&
                                             const QString& other_dir, const QString& offered,
                                             const std::function<bool(const QString&)>& write) {
     auto* fun = dynamic_cast<FunUi*>(gol.fun.get());
-    if (!fun)
+    // Without a chip there is nothing to write: no dialog, a plain failure.
+    if (!fun || !model().hasChip())
         return {-1, QString()};
     const QString chosen =
         fun->getSaveFile({{suffix.mid(1), suffix}}, offered, title, firstFolder(*own_dir, other_dir));
@@ -55,8 +56,13 @@ bool PointoutDlg::savePinoutReport(const QString& path) {
         return false;
     }
     const PinoutChipData& d = model().data();
-    const QImage picture = paint_dlg ? paint_dlg->paintWidget->getPinoutPaintPic().toImage()
-                                     : PinoutPicture::getPinoutPaintPic(d);
+    QImage picture = PinoutPicture::getPinoutPaintPic(d);
+    if (paint_dlg) {
+        // The drawing's picture: natural size, the view's quarter turns.
+        paint_dlg->paintWidget->setNoScaleView();
+        picture = PinoutPicture::getPinoutPaintPic(paint_dlg->paintWidget->input(),
+                                                   paint_dlg->paintWidget->rotate());
+    }
     return PinoutReport::savePinoutReport(path, PinoutPicture::reportData(d, picture),
                                           gol.language ? gol.language->getIntModel() : LGM_CN);
 }

@@ -29,3 +29,11 @@ lmq_add_test(test_pinout_export SOURCES ${LMQ_DIR}/test_pinout_export.cpp
   LIBS lmq_pinout_lib lmq_pinout_dtc_check lmq_pinout_test_fixture GUI TIMEOUT 300)
 target_compile_definitions(test_pinout_export PRIVATE LMQ_PINOUT_EXPORT_EXE="$<TARGET_FILE:lmq-pinout-export>")
 add_dependencies(test_pinout_export lmq-pinout-export)
+# The tab's exports and picture save, and the same files from lmq-pinout-export.
+lmq_add_test(test_pinout_tab_outputs SOURCES ${LMQ_DIR}/test_pinout_tab_outputs.cpp
+  LIBS lmq_pinout_gui lmq_pinout_dtc_check GUI TIMEOUT 300)
+target_compile_definitions(test_pinout_tab_outputs PRIVATE LMQ_PINOUT_EXPORT_EXE="$<TARGET_FILE:lmq-pinout-export>")
+add_dependencies(test_pinout_tab_outputs lmq-pinout-export)
+# The tab finds the built-in library next to its executable.
+add_custom_command(TARGET test_pinout_tab_outputs POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/res $<TARGET_FILE_DIR:test_pinout_tab_outputs>/res)

@@ -2,18 +2,21 @@
 // chip with every pin on a function (targets 2 ms and 20 ms), the PDF
 // report of the built-in 48-pin chip (1 s) and of the 200-pin chip with long
 // wrapped descriptions (2 s, 3 MB, three pages or more), and the chip
-// picture of the 200-pin drawing (300 ms).
+// picture of the 200-pin drawing (300 ms), and the command-line export from
+// start to exit (2 s).
 #include "language/languge.h"
 #include "pinout/pinout_outputs.h"
 #include "pinout/pinout_picture.h"
 #include "pinout/pinout_report.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -147,6 +150,9 @@ void BM_PdfSynthetic200Long(benchmark::State& state) {
             PinoutReport::savePinoutReport(path, PinoutPicture::reportData(d, pic), LGM_EN));
     }
     state.counters["bytes"] = QFileInfo(path).size();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    state.counters["pages"] = f.readAll().count("/Type /Page\n");
 }
 BENCHMARK(BM_PdfSynthetic200Long)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -159,6 +165,36 @@ void BM_Png200(benchmark::State& state) {
     state.counters["bytes"] = QFileInfo(path).size();
 }
 BENCHMARK(BM_Png200)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The two halves of the picture: painting and PNG encoding.
+void BM_Picture200Paint(benchmark::State& state) {
+    const PinoutChipData d = synthetic200(" function");
+    QImage pic;
+    for (auto _ : state)
+        pic = PinoutPicture::getPinoutPaintPic(d);
+    state.SetLabel(QString("%1 x %2").arg(pic.width()).arg(pic.height()).toStdString());
+}
+BENCHMARK(BM_Picture200Paint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// lmq-pinout-export from start to exit: overlay and PDF of built-in chip 0
+// (target 2 s).
+void BM_ProgramOverlayPdf(benchmark::State& state) {
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("p.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("PIN_CHIP_TYPE=0\nCHIP_RES_DIR=LUMIQOR\nPINOUT_SEL=[]\nPINS_CFG_SEL=[]\n");
+    ini.close();
+    for (auto _ : state) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(LMQ_PINOUT_EXPORT_EXE),
+                {"p.ini", "--overlay", "b.overlay", "--pdf", "r.pdf", "--lang", "en"});
+        p.waitForFinished(60000);
+        if (p.exitCode() != 0)
+            state.SkipWithError("lmq-pinout-export failed");
+    }
+}
+BENCHMARK(BM_ProgramOverlayPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

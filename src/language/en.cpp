@@ -192,6 +192,10 @@ static const char* const kEnglishTexts[] = {
     u8"The firmware program file has changed!",
     u8"Reload the firmware program",
     u8"The firmware program file is missing or cannot be read. Go on with the firmware already loaded?",
+    u8"Save HCI capture (btsnoop)",
+    u8"RSSI history",
+    u8"Save scans as CSV",
+    u8"Scans",
 };
 // clang-format on
 

@@ -209,12 +209,18 @@ bool FaceConfig::saveConfg() const {
 }
 
 int FaceConfig::loadTabConfigFile(const QString& path, CfgArea area) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or device chosen in the open dialog must not block the tool, nor
+    // a huge file be read whole.
+    const FileReadResult read = Fun::readRegularFile(path, kSettingsFileLimit);
+    if (!read.ok)
         return -1;
-    std::optional<QString> text = Fun::decodeUtf8(file.readAll());
+    std::optional<QString> text = Fun::decodeUtf8(read.data);
     if (!text)
         return -1;
+    // Editors on some systems start UTF-8 files with a byte-order mark; it
+    // would otherwise hide the first key.
+    if (text->startsWith(QChar(0xFEFF)))
+        text->remove(0, 1);
     return loadTabConfigText(*text, area);
 }
 

@@ -192,6 +192,8 @@ static const char* const kChineseTexts[] = {
     u8"固件程序文件已被修改，是否重新加载？",
     u8"重新加载固件程序",
     u8"固件程序文件不存在或无法读取！",
+    u8"该文件已存在，是否替换？",
+    u8"文件夹名称包含换行符，无法保存。",
 };
 // clang-format on
 

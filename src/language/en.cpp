@@ -192,6 +192,8 @@ static const char* const kEnglishTexts[] = {
     u8"The firmware program file has changed. Reload it?",
     u8"Reload the firmware program",
     u8"The firmware program file is missing or cannot be read!",
+    u8"This file already exists. Do you want to replace it?",
+    u8"The folder name contains a line break and cannot be stored.",
 };
 // clang-format on
 

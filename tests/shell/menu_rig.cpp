@@ -8,7 +8,9 @@
 #include "test_util.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -24,7 +26,21 @@ QStringList logLines(const QString& path) {
 }
 } // namespace
 
+namespace {
+// The tool finds its images beside its program; the tests' program gets the
+// delivered ones.
+void provideImages() {
+    const QDir from(sourcePath(QStringLiteral("res/image")));
+    const QString to = QCoreApplication::applicationDirPath() + QStringLiteral("/res/image/");
+    QDir().mkpath(to);
+    for (const QString& name : from.entryList(QDir::Files))
+        if (!QFileInfo::exists(to + name))
+            QFile::copy(from.filePath(name), to + name);
+}
+} // namespace
+
 MenuRig::MenuRig() {
+    provideImages();
     old_path = qgetenv("PATH");
     restoreOpener();
     setFileManager(0, 0);

@@ -146,6 +146,7 @@ void TestMenuCtrl::fileEntries() {
     QCOMPARE(texts(menu().file_items), expected);
     for (int i = 0; i < icons.size(); ++i) {
         const QIcon want = icons[i] < 0 ? gol.icon->getIcon(-icons[i]) : FunUi::getQtStdIcon(icons[i]);
+        QVERIFY(!want.isNull());
         QCOMPARE(iconImage(menu().file_items[i]->icon()), iconImage(want));
     }
     // Tab 2 has its separator after the second entry; no other tab has one.

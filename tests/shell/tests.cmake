@@ -5,3 +5,6 @@ lmq_add_test(test_fun_ui SOURCES ${LMQ_DIR}/test_fun_ui.cpp GUI)
 lmq_add_test(test_menu_ctrl
   SOURCES ${LMQ_DIR}/test_menu_ctrl.cpp ${LMQ_DIR}/menu_rig.h ${LMQ_DIR}/menu_rig.cpp
   LIBS lmq_main_face_gui lmq_sim_rssi_board GUI)
+lmq_add_test(test_option_dlgs
+  SOURCES ${LMQ_DIR}/test_option_dlgs.cpp ${LMQ_DIR}/menu_rig.h ${LMQ_DIR}/menu_rig.cpp
+  LIBS lmq_main_face_gui GUI)

@@ -11,9 +11,11 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QHash>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 
 namespace {
 // Standard pixmaps of the application style (QStyle::StandardPixmap).
@@ -29,8 +31,16 @@ QString str(int id) {
     return gol.language->getStr(id);
 }
 
+// The tool's images are decoded once; the menus are rebuilt on every
+// language change.
 QIcon ownIcon(int id) {
-    return gol.icon ? gol.icon->getIcon(id) : QIcon();
+    static QHash<int, QIcon> cache;
+    if (!gol.icon)
+        return QIcon();
+    auto it = cache.find(id);
+    if (it == cache.end())
+        it = cache.insert(id, gol.icon->getIcon(id));
+    return *it;
 }
 } // namespace
 
@@ -43,7 +53,10 @@ MenuCtrl::MenuCtrl(MainDlg* main, QMenuBar* bar) : QObject(main), parent(main), 
         initMenu();
 }
 
-MenuCtrl::~MenuCtrl() = default;
+MenuCtrl::~MenuCtrl() {
+    if (copy_thread)
+        copy_thread->wait();
+}
 
 void MenuCtrl::initMenu() {
     initFileMenu();

@@ -3,11 +3,14 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class MainDlg;
 class QAction;
 class QMenu;
 class QMenuBar;
+class QThread;
 
 // The main window's menu bar: File (the current tab's configuration file and,
 // on the pinout tab, its exports), View (language), Settings and Help. Each
@@ -48,6 +51,8 @@ public:
     void initHelpMenu();
     bool setFaceChanged(int index);
     void reflashView();
+    // Takes every menu off the bar.
+    void clearMenus();
 
     void fileProcessTrigger(QAction* action);
     void viewProcessTrigger(QAction* action);
@@ -87,12 +92,17 @@ private:
     void initPinoutFaceFileMenu();
     void initDfuFaceFileMenu();
     QMenu* addDemoMenu(int text_id, void (MenuCtrl::*on_export)(), void (MenuCtrl::*on_download)());
-    void clearMenus();
     void showBox(const QString& title, int icon, const QString& text, const QString& info);
     // Asks before a file whose name the tool completed replaces another one.
     bool confirmReplace(const QString& title, const QString& path);
     QString saveDialog(const QString& filter_ext, const QString& name, const QString& title,
                        const QString& start);
 
+    // Copies a delivered file through a temporary file off the GUI thread
+    // (archives run to megabytes and the copy is synced to disk); done gets
+    // the result on the GUI thread. One copy at a time.
+    void copyInBackground(const QString& from, const QString& to, std::function<void(bool)> done);
+
     QMetaObject::Connection file_connection;
+    std::unique_ptr<QThread> copy_thread;
 };

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 constexpr int kBoxCritical = 3;
@@ -33,23 +34,38 @@ Target compareTarget(const QByteArray& data, const QString& target) {
     return read.ok && read.data == data ? Target::Same : Target::Different;
 }
 
-// Writes the bytes through a temporary file renamed over the target, so a
-// failed copy leaves whatever was there; an identical target stays untouched.
-bool writeCopy(const QByteArray& data, const QString& target) {
-    if (compareTarget(data, target) == Target::Same)
+FileReadResult readDelivered(const QString& path) {
+    return Fun::readRegularFile(path, kFirmwareImageFileLimit);
+}
+
+// Whether another file than the source stands at the target.
+bool differentFileAt(const QString& from, const QString& target) {
+    const QFileInfo info(target);
+    if (!info.exists())
+        return false;
+    if (!info.isFile() || info.size() != QFileInfo(from).size())
+        return true;
+    const FileReadResult read = readDelivered(from);
+    return !read.ok || compareTarget(read.data, target) != Target::Same;
+}
+
+// Writes the source's bytes through a temporary file renamed over the
+// target, so a failed copy leaves whatever was there; an identical target
+// stays untouched.
+bool copyDelivered(const QString& from, const QString& target) {
+    const FileReadResult read = readDelivered(from);
+    if (!read.ok)
+        return false;
+    if (compareTarget(read.data, target) == Target::Same)
         return true;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (out.write(data) != data.size()) {
+    if (out.write(read.data) != read.data.size()) {
         out.cancelWriting();
         return false;
     }
     return out.commit();
-}
-
-FileReadResult readDelivered(const QString& path) {
-    return Fun::readRegularFile(path, kFirmwareImageFileLimit);
 }
 } // namespace
 
@@ -60,6 +76,18 @@ QString MenuCtrl::downloadPageUrl(const QString& page_path) {
     return host + page_path;
 }
 
+void MenuCtrl::copyInBackground(const QString& from, const QString& to, std::function<void(bool)> done) {
+    if (copy_thread)
+        copy_thread->wait();
+    copy_thread.reset(QThread::create([this, from, to, done] {
+        const bool ok = copyDelivered(from, to);
+        // The destructor joins this thread, so the controller outlives it.
+        QMetaObject::invokeMethod(
+            this, [done, ok] { done(ok); }, Qt::QueuedConnection);
+    }));
+    copy_thread->start();
+}
+
 void MenuCtrl::dealSeeHelp() {
     const Version& ver = *gol.version;
     const QString name = gol.language->isEnglishModel() ? ver.help_en_file_name : ver.help_cn_file_name;
@@ -68,16 +96,15 @@ void MenuCtrl::dealSeeHelp() {
     QString open_path = local;
     if (!QFileInfo(local).isFile()) {
         open_path = Fun::getRealPath(local);
-        const FileReadResult guide = readDelivered(open_path);
-        if (!guide.ok) {
+        if (!QFileInfo(open_path).isFile()) {
             showBox(title, kBoxCritical, open_path, str(SEE_HELP_FILE_FAIL_STR));
             return;
         }
         // A copy in the working folder for the user's keeping; one that is
         // already there, the same or not, is left alone.
         const QString copy = QDir::current().absoluteFilePath(name);
-        if (compareTarget(guide.data, copy) == Target::Absent)
-            writeCopy(guide.data, copy);
+        if (!QFileInfo::exists(copy))
+            copyInBackground(open_path, copy, [](bool) {});
     }
     if (!Fun::openRun(open_path))
         showBox(title, kBoxCritical, open_path, str(SEE_HELP_FILE_FAIL_STR));
@@ -87,15 +114,14 @@ void MenuCtrl::outputFile(const QString& source, const QString& file_name, const
     const QString title = str(EXPORT_STR);
     const bool local = QFileInfo(source).isFile();
     const QString from = local ? source : Fun::getRealPath(source);
-    const FileReadResult read = readDelivered(from);
-    if (!read.ok) {
+    if (!QFileInfo(from).isFile()) {
         showBox(title, kBoxCritical, from, str(SEE_HELP_FILE_FAIL_STR));
         return;
     }
     QString target = QDir::current().absoluteFilePath(file_name);
     // Without a local copy the archive goes into the working folder unasked,
     // unless another file of that name is there: then the user chooses.
-    if (local || compareTarget(read.data, target) == Target::Different) {
+    if (local || differentFileAt(from, target)) {
         const QString chosen = saveDialog(ext, file_name, title, QString());
         if (chosen.isEmpty())
             return;
@@ -103,11 +129,12 @@ void MenuCtrl::outputFile(const QString& source, const QString& file_name, const
         if (target != chosen && !confirmReplace(title, target))
             return;
     }
-    if (!writeCopy(read.data, target)) {
-        showBox(title, kBoxCritical, target, str(SAVE_FAIL_STR));
-        return;
-    }
-    Fun::explorerViewFile(target);
+    copyInBackground(from, target, [this, title, target](bool ok) {
+        if (ok)
+            Fun::explorerViewFile(target);
+        else
+            showBox(title, kBoxCritical, target, str(SAVE_FAIL_STR));
+    });
 }
 
 void MenuCtrl::dealOutputRfTestDemoFile() {

@@ -519,7 +519,7 @@ void TestMenuCtrl::userGuideFromResourceRoot() {
     start(kEn);
     trigger(menu().help_items[0]);
     QTRY_COMPARE(rig->openerLog(), QStringList{root_copy});
-    QCOMPARE(readFile(ver.help_en_file_name), QByteArray("%PDF-1.4 guide\n"));
+    QTRY_COMPARE(readFile(ver.help_en_file_name), QByteArray("%PDF-1.4 guide\n"));
     // A different file of that name is the user's: it stays.
     QVERIFY(writeFile(ver.help_en_file_name, "mine"));
     trigger(menu().help_items[0]);
@@ -548,7 +548,7 @@ void TestMenuCtrl::demoExport() {
     rig->box_yes = true;
     rig->dialog_answers << QDir::current().absoluteFilePath(QStringLiteral("out/demo"));
     trigger(demoItem(0));
-    QCOMPARE(readFile(QStringLiteral("out/demo.zip")), QByteArray("PK demo one"));
+    QTRY_COMPARE(readFile(QStringLiteral("out/demo.zip")), QByteArray("PK demo one"));
     QTRY_VERIFY(!rig->fileManagerLog().isEmpty());
     QVERIFY(rig->fileManagerLog().contains(
         QStringLiteral("array:string:") +
@@ -556,7 +556,7 @@ void TestMenuCtrl::demoExport() {
     // A name with an extension is kept as chosen.
     rig->dialog_answers << QDir::current().absoluteFilePath(QStringLiteral("out/demo.bin"));
     trigger(demoItem(0));
-    QCOMPARE(readFile(QStringLiteral("out/demo.bin")), QByteArray("PK demo one"));
+    QTRY_COMPARE(readFile(QStringLiteral("out/demo.bin")), QByteArray("PK demo one"));
     QCOMPARE(rig->boxes.size(), 2); // the two questions about demo.zip only
 }
 
@@ -569,7 +569,7 @@ void TestMenuCtrl::demoExportIntoWorkingFolder() {
     start();
     trigger(demoItem(2));
     QVERIFY(rig->dialogs.isEmpty());
-    QCOMPARE(readFile(ver.rf_signal_demo_file), QByteArray("PK rssi demo"));
+    QTRY_COMPARE(readFile(ver.rf_signal_demo_file), QByteArray("PK rssi demo"));
     // The file manager is asked with a percent-encoded URI: the name holds
     // blanks and Chinese.
     const QString uri = QUrl::fromLocalFile(QDir::current().absoluteFilePath(ver.rf_signal_demo_file))
@@ -579,8 +579,10 @@ void TestMenuCtrl::demoExportIntoWorkingFolder() {
 
     const QDateTime written = QFileInfo(ver.rf_signal_demo_file).lastModified();
     QTest::qWait(20);
+    rig->clearLogs();
     trigger(demoItem(2));
     QVERIFY(rig->dialogs.isEmpty());
+    QTRY_VERIFY(!rig->fileManagerLog().isEmpty()); // shown again, not written again
     QCOMPARE(QFileInfo(ver.rf_signal_demo_file).lastModified(), written);
 
     QVERIFY(writeFile(ver.rf_signal_demo_file, "user's own"));

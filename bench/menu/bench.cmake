@@ -1,0 +1,5 @@
+# How long each menu command holds up the GUI thread (longest gap of a 1 ms
+# timer): open/save per tab, language switch, guide, demo export, file
+# manager, options and About dialogs.
+add_executable(bench_menu ${LMQ_DIR}/bench_menu.cpp)
+target_link_libraries(bench_menu PRIVATE lmq_main_face_gui)

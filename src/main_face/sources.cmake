@@ -1,5 +1,6 @@
 lmq_gui_module(main_face
   SOURCES ${LMQ_DIR}/main_dlg.h ${LMQ_DIR}/main_dlg.cpp
+          ${LMQ_DIR}/command_line.h ${LMQ_DIR}/command_line.cpp
           ${LMQ_DIR}/menu_ctrl.h ${LMQ_DIR}/menu_ctrl.cpp ${LMQ_DIR}/menu_ctrl_files.cpp
           ${LMQ_DIR}/menu_ctrl_help.cpp ${LMQ_DIR}/menu_ctrl_update.cpp
           ${LMQ_DIR}/face_file_ops.h ${LMQ_DIR}/face_file_ops.cpp

@@ -11,6 +11,8 @@ class RfTestDlg;
 class RfSignalCollectionDlg;
 class PointoutDlg;
 class DfuFaceDlg;
+class MenuCtrl;
+class ConfigOptionDlg;
 
 // The widget tree of the main window, built in code with the form's object
 // names.
@@ -43,6 +45,10 @@ public:
     PointoutDlg* pinout_face = nullptr;
     DfuFaceDlg* dfu_face = nullptr;
     int main_face_view_idx = 0;
+    // The menu bar controller; exists from the deferred start-up step on.
+    MenuCtrl* menu_ctrl = nullptr;
+    // The options dialog, made at its first opening and reused.
+    ConfigOptionDlg* option_face = nullptr;
     bool exit_flag = false;
 
     Ui_MainWindow ui;
@@ -66,6 +72,9 @@ public:
     void setChildFaceReflashView();
     void setMainFaceTabView(int index);
     void setMainFaceChange(int index);
+    void viewAbout();
+    void setViewAbout();
+    void viewOptionDlg();
     // Ends the process at once; with true the settings file is not written.
     [[noreturn]] void setExit(bool flag = false);
     // Test hook: whether the deferred start-up step has run.

@@ -1,5 +1,8 @@
 #include "main_face/main_dlg.h"
 
+#include "main_face/update_menu.h"
+#include "update/version_update.h"
+
 #include "config/config.h"
 #include "dfu/dfu_face_dlg.h"
 #include "fun/fun_ui.h"
@@ -122,6 +125,9 @@ MainDlg::MainDlg(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainDlg::~MainDlg() {
+    // Joins every update thread before the window they report to goes.
+    version_update.reset();
+    setUpdateDlgClose();
     if (gol.main_dlg == this)
         gol.main_dlg = nullptr;
 }
@@ -134,11 +140,12 @@ void MainDlg::waitFaceViewAfterRun() {
     setMainFaceTabView(main_face_view_idx);
     connect(ui.mainTabWidget, &QTabWidget::currentChanged, this, &MainDlg::setMainFaceChange);
     connect(this, &MainDlg::main_table_selected, ui.mainTabWidget, &QTabWidget::setCurrentIndex);
-    // The menu bar, the option and About dialogs and the update check are
-    // hooked in here as they arrive.
+    // The menu bar, the option and About dialogs are hooked in here as they
+    // arrive.
     connect(this, &MainDlg::message_box_view, this, &MainDlg::onMessageBoxView);
     reflashTabView();
     setChildFaceReflashView();
+    startUpdateCheck();
     startup_done = true;
 }
 
@@ -283,6 +290,8 @@ void MainDlg::setMainFaceChange(int index) {
 }
 
 void MainDlg::closeEvent(QCloseEvent* event) {
+    if (version_update)
+        version_update->abort();
     rf_signal_collection_face->closeStopCollection();
     if (!exit_flag)
         gol.face_cfg->saveConfg();

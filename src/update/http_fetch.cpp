@@ -2,6 +2,7 @@
 
 #include "update/update_rules.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,8 +19,7 @@ HttpFetch::HttpFetch(const QString& ca, std::function<bool()> abort)
 namespace {
 QNetworkRequest makeRequest(const QUrl& url, const QString& ca_file) {
     QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    req.setMaximumRedirectsAllowed(update_rules::kMaxRedirects);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // An unencoded body, so that content-length is the size written.
     req.setRawHeader("Accept-Encoding", "identity");
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -36,11 +36,44 @@ QNetworkRequest makeRequest(const QUrl& url, const QString& ca_file) {
 
 HttpFetch::Result HttpFetch::get(const QUrl& url, const Limits& limits, const HeadersFn& on_headers,
                                  const DataFn& on_data) {
-    Result result;
-    if (!update_rules::isAllowedUrl(url)) {
-        result.error = QStringLiteral("address refused: ") + url.toString();
-        return result;
+    QElapsedTimer clock;
+    clock.start();
+    QUrl current = url;
+    for (int hop = 0;; ++hop) {
+        Result result;
+        if (!update_rules::isAllowedUrl(current)) {
+            result.error = QStringLiteral("address refused: ") + current.toString();
+            return result;
+        }
+        int left = 0;
+        if (limits.total_ms > 0) {
+            left = limits.total_ms - static_cast<int>(clock.elapsed());
+            if (left <= 0) {
+                result.error = QStringLiteral("time limit reached");
+                return result;
+            }
+        }
+        QUrl next;
+        result = fetchOnce(current, {left, limits.idle_ms}, on_headers, on_data, &next);
+        if (next.isEmpty())
+            return result;
+        if (hop >= update_rules::kMaxRedirects) {
+            result.error = QStringLiteral("too many redirects");
+            return result;
+        }
+        if (!update_rules::isAllowedRedirect(current, next)) {
+            result.error = QStringLiteral("redirect refused: ") + next.toString();
+            return result;
+        }
+        current = next;
     }
+}
+
+// One request without following redirects; a redirect answer gives its
+// target in next.
+HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, const HeadersFn& on_headers,
+                                       const DataFn& on_data, QUrl* next) {
+    Result result;
     QNetworkAccessManager nam;
     nam.setStrictTransportSecurityEnabled(false);
     std::unique_ptr<QNetworkReply> reply(nam.get(makeRequest(url, ca_file)));
@@ -50,21 +83,28 @@ HttpFetch::Result HttpFetch::get(const QUrl& url, const Limits& limits, const He
     idle.setSingleShot(true);
     total.setSingleShot(true);
     bool headers_done = false;
+    bool redirect = false;
     bool failed = false;
-    QUrl current = url;
+    // The reply is dropped (and so ended) when this returns; aborting it
+    // from inside its own signals upsets error replies.
     auto fail = [&](const QString& why) {
         if (failed)
             return;
         failed = true;
         result.error = why;
-        reply->abort();
         loop.quit();
     };
     auto checkHeaders = [&]() -> bool {
         if (headers_done)
-            return true;
+            return !redirect;
         headers_done = true;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (result.status >= 300 && result.status < 400 &&
+            reply->hasRawHeader(QByteArrayLiteral("Location"))) {
+            redirect = true;
+            *next = url.resolved(QUrl::fromEncoded(reply->rawHeader(QByteArrayLiteral("Location"))));
+            return false;
+        }
         if (result.status != 200) {
             fail(QStringLiteral("status %1").arg(result.status));
             return false;
@@ -77,8 +117,11 @@ HttpFetch::Result HttpFetch::get(const QUrl& url, const Limits& limits, const He
     };
     auto drain = [&]() {
         idle.start(limits.idle_ms);
-        if (failed || !checkHeaders())
+        if (failed || !checkHeaders()) {
+            if (redirect)
+                reply->readAll();
             return;
+        }
         char buf[update_rules::kChunkSize];
         while (!failed && reply->bytesAvailable() > 0) {
             const qint64 n = reply->read(buf, sizeof buf);
@@ -88,14 +131,6 @@ HttpFetch::Result HttpFetch::get(const QUrl& url, const Limits& limits, const He
                 fail(QStringLiteral("body refused"));
         }
     };
-    QObject::connect(reply.get(), &QNetworkReply::redirected, [&](const QUrl& to) {
-        if (!update_rules::isAllowedRedirect(current, to)) {
-            fail(QStringLiteral("redirect refused: ") + to.toString());
-            return;
-        }
-        current = to;
-        Q_EMIT reply->redirectAllowed();
-    });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, drain);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&idle, &QTimer::timeout, [&] { fail(QStringLiteral("no data in time")); });
@@ -110,15 +145,18 @@ HttpFetch::Result HttpFetch::get(const QUrl& url, const Limits& limits, const He
     poll.start(20);
     if (!reply->isFinished())
         loop.exec();
-    if (failed)
+    if (failed) {
+        if (!reply->isFinished())
+            reply->abort();
         return result;
-    if (reply->error() != QNetworkReply::NoError) {
+    }
+    if (reply->error() != QNetworkReply::NoError && !redirect) {
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.error = reply->errorString();
         return result;
     }
     drain();
-    if (failed)
+    if (failed || redirect)
         return result;
     result.ok = true;
     return result;

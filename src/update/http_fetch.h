@@ -34,6 +34,8 @@ public:
     Result getSmall(const QUrl& url, const Limits& limits, qint64 max_bytes, QByteArray* body);
 
 private:
+    Result fetchOnce(const QUrl& url, const Limits& limits, const HeadersFn& on_headers,
+                     const DataFn& on_data, QUrl* next);
     QString ca_file;
     std::function<bool()> aborted;
 };

@@ -108,8 +108,10 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
         return result;
     }
     QSaveFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        qInfo().noquote() << "update file not written:" << file.errorString();
         return result;
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 total = -1;
     qint64 written = 0;
@@ -146,8 +148,10 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
         file.cancelWriting();
         return result;
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        qInfo().noquote() << "update file not written:" << file.errorString();
         return result;
+    }
     markStartable(result.path);
     result.ok = true;
     return result;

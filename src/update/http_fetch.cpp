@@ -138,6 +138,8 @@ HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, co
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (aborted && aborted())
             fail(QStringLiteral("aborted"));
+        else if (tick)
+            tick();
     });
     idle.start(limits.idle_ms);
     if (limits.total_ms > 0)

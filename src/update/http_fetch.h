@@ -29,6 +29,9 @@ public:
 
     // aborted is polled while the request runs; true ends it (failure).
     HttpFetch(const QString& ca_file, std::function<bool()> aborted);
+    // Called every 20 ms while a request runs (progress that waits for its
+    // turn goes out there).
+    void setTick(std::function<void()> fn) { tick = std::move(fn); }
     Result get(const QUrl& url, const Limits& limits, const HeadersFn& on_headers, const DataFn& on_data);
     // A small body whole, up to max_bytes (more is cut off, not an error).
     Result getSmall(const QUrl& url, const Limits& limits, qint64 max_bytes, QByteArray* body);
@@ -37,5 +40,6 @@ private:
     Result fetchOnce(const QUrl& url, const Limits& limits, const HeadersFn& on_headers,
                      const DataFn& on_data, QUrl* next);
     QString ca_file;
+    std::function<void()> tick;
     std::function<bool()> aborted;
 };

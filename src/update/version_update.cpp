@@ -67,17 +67,31 @@ QStringList protectedNames() {
     return names;
 }
 
-// Throttles progress reports to a few dozen a second.
+// Throttles progress reports to a few dozen a second; a report held back
+// goes out at the next tick, so the last one is never lost.
 struct ProgressGate {
     const VersionUpdate::ProgressFn& fn;
     QElapsedTimer last;
-    void report(qint64 total, qint64 so_far, bool final) {
-        if (!fn)
+    qint64 total = 0;
+    qint64 so_far = 0;
+    bool pending = false;
+    void report(qint64 t, qint64 n, bool final) {
+        total = t;
+        so_far = n;
+        pending = true;
+        if (final || !last.isValid() || last.elapsed() >= update_rules::kProgressIntervalMs)
+            flush();
+    }
+    void flush() {
+        if (!pending || !fn)
             return;
-        if (!final && last.isValid() && last.elapsed() < update_rules::kProgressIntervalMs)
-            return;
+        pending = false;
         last.restart();
         fn(total, so_far);
+    }
+    void tick() {
+        if (pending && last.elapsed() >= update_rules::kProgressIntervalMs)
+            flush();
     }
 };
 } // namespace
@@ -116,6 +130,7 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
     qint64 total = -1;
     qint64 written = 0;
     ProgressGate gate{progress, {}};
+    fetch.setTick([&gate] { gate.tick(); });
     const HttpFetch::Result got = fetch.get(
         QUrl(address), limits,
         [&](QNetworkReply* reply) {

@@ -20,7 +20,7 @@ void usage() {
                 "  --dir       folder of the virtual ports (default %s)\n"
                 "  --rx-rate   packets counted per second in a receiver test (default 1600)\n"
                 "  --rssi-dbm  RSSI reported by Read RSSI (default -60)\n",
-                SerialPortFind::defaultVirtualPortDir);
+                qPrintable(SerialPortFind::virtualPortDir()));
 }
 
 } // namespace

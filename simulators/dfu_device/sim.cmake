@@ -3,4 +3,4 @@
 add_library(lmq_sim_dfu_device STATIC
   ${LMQ_DIR}/dfu_image_builder.h ${LMQ_DIR}/dfu_image_builder.cpp
   ${LMQ_DIR}/sim_dfu_device.h ${LMQ_DIR}/sim_dfu_device.cpp)
-target_link_libraries(lmq_sim_dfu_device PUBLIC lmq_sim lmq_sim_hid_common lmq_dfu)
+target_link_libraries(lmq_sim_dfu_device PUBLIC lmq_sim lmq_sim_hid_common)

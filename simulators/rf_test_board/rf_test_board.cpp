@@ -28,18 +28,28 @@ QByteArray le16(int value) {
     return out;
 }
 
-// Air time of one test packet in microseconds, by PHY and payload length.
+// Air time of one test packet in microseconds, from the packet layout of
+// each PHY: preamble, access address, header, payload and CRC (LE 1M: 1 + 4 +
+// 2 + len + 3 bytes at 1 us per bit; LE 2M: a 2-byte preamble at 0.5 us per
+// bit); on the coded PHY an 80 us preamble, the access address, CI and TERM1
+// at S=8, then header, payload, CRC and TERM2 at S=8 or S=2.
 int airTimeUs(int phy, int len) {
     switch (phy) {
     case 1:
-        return 80 + 8 * len;
+        return (1 + 4 + 2 + len + 3) * 8;
     case 2:
-        return 40 + 4 * len;
+        return (2 + 4 + 2 + len + 3) * 4;
     case 4:
-        return 462 + 16 * len;
+        return 80 + (32 + 2 + 3) * 8 + ((2 + len + 3) * 8 + 3) * 2;
     default:
-        return 720 + 64 * len;
+        return 80 + (32 + 2 + 3) * 8 + ((2 + len + 3) * 8 + 3) * 8;
     }
+}
+
+// A chip in test mode starts one packet every I(L) = ceil((L + 249) / 625)
+// x 625 us, L being the packet's air time.
+int packetIntervalUs(int phy, int len) {
+    return (airTimeUs(phy, len) + 249 + 624) / 625 * 625;
 }
 
 } // namespace
@@ -156,7 +166,9 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
         const quint64 gen = ++test_generation;
         if (packet_count > 0 && !fault.no_end_report) {
             // The firmware ends a counted test by itself and reports it.
-            const double air_ms = airTimeUs(u8(params, 3), u8(params, 1)) * packet_count / 1000.0;
+            // The test ends with the interval of its last packet.
+            const double air_ms =
+                packetIntervalUs(u8(params, 3), u8(params, 1)) * double(packet_count) / 1000.0;
             const int end_status = fault.status_opcode == OP_LE_END ? fault.status : 0;
             end_report.report = commandComplete(OP_LE_END, end_status, le16(0));
             end_report.delay_ms = static_cast<int>(std::ceil(air_ms)) + 1;

@@ -7,7 +7,7 @@
 //
 // Replies leave through an output queue served by the board's own thread, so
 // that slow replies, replies split over several writes and the end report of
-// a counted transmitter test (sent N x air time after the start) arrive on
+// a counted transmitter test (sent N packet intervals after the start) arrive on
 // the line the way a real board sends them.
 #include <QByteArray>
 #include <QList>

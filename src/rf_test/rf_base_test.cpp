@@ -171,9 +171,19 @@ void RfBaseTest::abortRunning() {
     aborting = false;
 }
 
-void RfBaseTest::waitWhile(const std::atomic<bool>& flag) const {
-    while (flag.load() && !isAborting())
+void RfBaseTest::waitWhile(const std::atomic<bool>& flag) {
+    QElapsedTimer timer;
+    timer.start();
+    while (flag.load() && !isAborting()) {
+        // A stop on the GUI thread gives the runner's step a few seconds;
+        // a step that holds on longer (a link that never goes quiet) is cut
+        // short, so the window never freezes for long.
+        if (!tls_runner_worker && timer.elapsed() >= GUI_LOCK_WAIT_MS) {
+            abortRunning();
+            return;
+        }
         QThread::msleep(10);
+    }
 }
 
 bool RfBaseTest::sleepFor(double seconds) const {

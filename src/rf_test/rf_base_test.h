@@ -55,8 +55,9 @@ public:
     // runner keeps its parameters and can be started again. GUI thread.
     void abortRunning();
 
-    // Longest time a stop on the GUI thread waits for another runner's step
-    // to leave the link before it gives up with a failed send.
+    // Longest time a stop on the GUI thread waits for a runner's step to
+    // leave the link: for its own runner's start sequence before it aborts
+    // it, for another runner's step before it gives up with a failed send.
     static constexpr int GUI_LOCK_WAIT_MS = 3000;
 
 protected:
@@ -85,7 +86,9 @@ protected:
     // Every derived destructor calls it before its command objects die.
     void joinWorkers();
     // Waits in 10 ms steps while flag is set (or the runner is going away).
-    void waitWhile(const std::atomic<bool>& flag) const;
+    // Off the runner's own workers (a stop on the GUI thread) it waits at
+    // most GUI_LOCK_WAIT_MS, then aborts the workers.
+    void waitWhile(const std::atomic<bool>& flag);
     // Sleeps in short slices; false when the runner is going away.
     bool sleepFor(double seconds) const;
     bool isAborting() const { return aborting.load(); }

@@ -201,6 +201,9 @@ private:
     // opened, so that a test cut off by a close never talks to a link opened
     // later.
     bool linkCallAllowed() const;
+    RfReadResult readUsbReply(int dlen, double timeout_s);
+    // Transfer log entry for a serial receive buffer that overflowed.
+    static QString rxOverflowEntry(qint64 dropped);
 
     // Test pages.
     void onTestFaceChanged(int idx);

@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -286,10 +287,7 @@ RfReadResult RfTestDlg::readData(int dlen, double timeout_s) {
             const SerialReadResult rx = serial_ctrl->read(dlen, timeout_s);
             result = {rx.ok, rx.data};
         } else if (con_mode == 1 && usb_ctrl && usb_open) {
-            const int want = dlen + 2;
-            const HidReadResult rx = usb_ctrl->dev_ctrl.read_datas(want, static_cast<int>(timeout_s * 1000));
-            if (rx.status > 0 && rx.data.size() == want && rx.data.startsWith(QByteArray("\x0A\x30", 2)))
-                result = {true, rx.data.mid(2)};
+            result = readUsbReply(dlen, timeout_s);
         }
     }
     // A failure never comes before its time-out: a gone link must not turn
@@ -298,6 +296,24 @@ RfReadResult RfTestDlg::readData(int dlen, double timeout_s) {
     if (!result.ok && left_ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(left_ms));
     return result;
+}
+
+RfReadResult RfTestDlg::readUsbReply(int dlen, double timeout_s) {
+    // A board may send reports of its own between command and reply; only a
+    // tunnelled HCI report (0A 30) can be the reply, the others are passed.
+    const int want = dlen + 2;
+    const qint64 limit_ms = static_cast<qint64>(timeout_s * 1000);
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const int left = static_cast<int>(std::max<qint64>(0, limit_ms - timer.elapsed()));
+        const HidReadResult rx = usb_ctrl->dev_ctrl.read_datas(want, left);
+        if (rx.status < 0)
+            break;
+        if (rx.status > 0 && rx.data.size() == want && rx.data.startsWith(QByteArray("\x0A\x30", 2)))
+            return {true, rx.data.mid(2)};
+    } while (timer.elapsed() < limit_ms);
+    return {};
 }
 
 void RfTestDlg::viewSerialParams() {

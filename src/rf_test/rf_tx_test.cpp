@@ -18,7 +18,7 @@ void RfTxTest::stopTxTest() {
 }
 
 double RfTxTest::getEndReportWait() const {
-    return std::max(0.01, le_tx_v2.getSendUsedTimes() * tx_packet_count.getPacketCount() * 5);
+    return std::max(0.01, le_tx_v2.getPacketWait() * tx_packet_count.getPacketCount());
 }
 
 void RfTxTest::runTxTest() {

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void configFileRefused();
     void typedRate_data();
     void typedRate();
+    void typedGarbageLeavesChoices();
     void chartSavesDocuments();
     void chartNavigation();
     void textsFollowLanguage();
@@ -331,6 +332,36 @@ void TestRfSignalCollectionDlg::displayRangeSnapsBack() {
     QCOMPARE(dlg->dbmRangeMax(), 0);
     QCOMPARE(cfgInt("SGCL_MIN_RSSI"), -100);
     QCOMPARE(cfgInt("SGCL_MAX_RSSI"), 0);
+}
+
+// Typing text that is no entry and pressing Enter in a filtering box adds no
+// entry and stores nothing: every stored index stays inside its list.
+void TestRfSignalCollectionDlg::typedGarbageLeavesChoices() {
+    ui().startChCBox->setCurrentIndex(3);
+    ui().maxLastNumCBox->setCurrentIndex(5);
+    QString text;
+    QTextStream out(&text);
+    gol.face_cfg->saveRfSingFaceIntConfigToFile(out, false);
+    out.flush();
+    for (QComboBox* box : {ui().startChCBox, ui().endChCBox, ui().chTimeComboBox, ui().maxLastNumCBox,
+                           ui().minRssiComboBox, ui().maxRssiComboBox}) {
+        QVERIFY(qobject_cast<ExtendedComboBox*>(box));
+        const int count = box->count();
+        const int index = box->currentIndex();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QStringLiteral("zzz"));
+        // Enter as the completer passes it on: to the edit.
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(box->count(), count);
+        QCOMPARE(box->currentIndex(), index);
+        QCOMPARE(box->currentText(), box->itemText(index));
+    }
+    QString after;
+    QTextStream out2(&after);
+    gol.face_cfg->saveRfSingFaceIntConfigToFile(out2, false);
+    out2.flush();
+    QCOMPARE(after, text);
 }
 
 void TestRfSignalCollectionDlg::settingsRangeCorrections() {

@@ -2,7 +2,10 @@
 // It publishes a pseudo-terminal under the tool's virtual port folder, so
 // the board shows up in the RF test tab's port list, and answers the HCI test
 // commands until SIGINT or SIGTERM.
+#include "hid_common/hid_bridge_publisher.h"
+#include "rf_test_board/rf_test_board_hid.h"
 #include "rf_test_board/rf_test_board_serial.h"
+#include "serial_port/hid_bridge.h"
 #include "serial_port/serial_port_ctrl.h"
 
 #include <QCoreApplication>
@@ -16,11 +19,14 @@ namespace {
 
 void usage() {
     std::printf("usage: lmq-sim-rf-board [--name NAME] [--dir DIR] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
+                "                        [--hid NAME] [--hid-dir DIR]\n"
                 "  --name      name of the virtual port (default rf-test-board)\n"
                 "  --dir       folder of the virtual ports (default %s)\n"
                 "  --rx-rate   packets counted per second in a receiver test (default 1600)\n"
-                "  --rssi-dbm  RSSI reported by Read RSSI (default -60)\n",
-                qPrintable(SerialPortFind::virtualPortDir()));
+                "  --rssi-dbm  RSSI reported by Read RSSI (default -60)\n"
+                "  --hid       also appear as a USB HID tunnel device of this name\n"
+                "  --hid-dir   virtual HID device folder (default %s)\n",
+                qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
 }
 
 } // namespace
@@ -38,6 +44,8 @@ int main(int argc, char** argv) {
     QString name = QStringLiteral("rf-test-board");
     int rx_rate = 1600;
     double rssi_dbm = -60.0;
+    QString hid_name;
+    QString hid_dir;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -51,6 +59,10 @@ int main(int argc, char** argv) {
             rx_rate = args[++i].toInt(&ok);
         else if (arg == QLatin1String("--rssi-dbm") && has_value)
             rssi_dbm = args[++i].toDouble(&ok);
+        else if (arg == QLatin1String("--hid") && has_value)
+            hid_name = args[++i];
+        else if (arg == QLatin1String("--hid-dir") && has_value)
+            hid_dir = args[++i];
         else
             ok = false;
         if (!ok || name.isEmpty() || name.contains(QLatin1Char('/'))) {
@@ -69,6 +81,20 @@ int main(int argc, char** argv) {
     }
     std::printf("RF test board on %s, published as %s\n", qPrintable(board.slavePath()),
                 qPrintable(board.publishedPath()));
+    // The same answers behind USB HID: a second board object, as a real board
+    // answers on each interface.
+    auto hid_board = std::make_shared<RfTestBoardHid>();
+    hid_board->board().setRxRate(rx_rate);
+    hid_board->board().setRssiDbm(rssi_dbm);
+    HidBridgePublisher hid(hid_board);
+    if (!hid_name.isEmpty()) {
+        QString error;
+        if (!hid.publish(hid_name, hid_dir, &error)) {
+            std::fprintf(stderr, "lmq-sim-rf-board: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("USB HID tunnel published as %s\n", qPrintable(hid.socketPath()));
+    }
     std::printf("Open \"%s\" in the RF test tab; stop with Ctrl+C.\n", qPrintable(name));
     std::fflush(stdout);
 
@@ -76,6 +102,7 @@ int main(int argc, char** argv) {
     sigwait(&stop_signals, &sig);
     std::printf("Signal %d: closing %s\n", sig, qPrintable(board.publishedPath()));
     board.close();
+    hid.stop();
     std::printf("Stopped after %d commands.\n", static_cast<int>(board.board().receivedPackets().size()));
     return 0;
 }

@@ -209,10 +209,11 @@ bool FaceConfig::saveConfg() const {
 }
 
 int FaceConfig::loadTabConfigFile(const QString& path, CfgArea area) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Named pipes and devices are refused unread: they would block the menu.
+    const FileReadResult read = Fun::readRegularFile(path, kSettingsFileLimit);
+    if (!read.ok)
         return -1;
-    std::optional<QString> text = Fun::decodeUtf8(file.readAll());
+    std::optional<QString> text = Fun::decodeUtf8(read.data);
     if (!text)
         return -1;
     return loadTabConfigText(*text, area);

@@ -1,5 +1,7 @@
 #include "dfu/dfu_program.h"
 
+#include "fun/fun.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -66,11 +68,11 @@ void DfuProgramHead::clear() {
 
 bool DfuProgram::loadProgramFile(const QString& path) {
     clear();
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+    // A pipe or a device named as the image must not block the tab.
+    const FileReadResult read = Fun::readRegularFile(path, kFirmwareImageFileLimit);
+    if (path.isEmpty() || !read.ok)
         return false;
-    const QByteArray datas = file.readAll();
-    file.close();
+    const QByteArray datas = read.data;
     if (!checkProgramFile(datas)) {
         clear();
         return false;

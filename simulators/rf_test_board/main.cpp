@@ -33,7 +33,7 @@ void usage() {
                 "  --seed          seed of the random losses (default 1)\n"
                 "  --hid           also appear as a USB HID tunnel device of this name\n"
                 "  --hid-dir       virtual HID device folder (default %s)\n",
-                SerialPortFind::defaultVirtualPortDir, qPrintable(HidBridge::defaultDir()));
+                qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
 }
 
 bool parseShare(const QString& text, double* out) {

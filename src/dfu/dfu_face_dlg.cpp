@@ -104,17 +104,24 @@ QString DfuFaceDlg::dropControls(const QString& text) {
 
 QString DfuFaceDlg::cleanTitle(const QString& text) {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    const QString clean = dropControls(text);
     QString out;
     int width = 0;
-    // Whole code points: a surrogate pair is kept or cut as one.
-    for (uint cp : dropControls(text).toUcs4()) {
-        if (cp < 0x10000 && forbidden.contains(QChar(ushort(cp))))
+    // Whole code points: a surrogate pair is kept or cut as one; a lone
+    // surrogate (half of a pair still being typed) stays as it is.
+    for (int i = 0; i < clean.size(); ++i) {
+        const bool pair = clean[i].isHighSurrogate() && i + 1 < clean.size() && clean[i + 1].isLowSurrogate();
+        const QString piece = clean.mid(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+        if (!pair && forbidden.contains(piece[0]))
             continue;
-        const int w = cp >= 0x4E00 && cp <= 0x9FA5 ? 2 : 1;
+        const ushort u = piece[0].unicode();
+        const int w = !pair && u >= 0x4E00 && u <= 0x9FA5 ? 2 : 1;
         if (width + w > OUT_EXE_TITLE_MAX_LEN)
             break;
         width += w;
-        out.append(QString::fromUcs4(&cp, 1));
+        out += piece;
     }
     return out;
 }

@@ -124,7 +124,9 @@ void setupFunctions(Ui_dfuFace& ui, QWidget* form) {
     ui.outExeTitleLabel->setMinimumWidth(120);
     ui.outExeTitleLabel->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
     ui.outExeTitleLineEdit = make<QLineEdit>(ui.funGroupBox, "outExeTitleLineEdit");
-    ui.outExeTitleLineEdit->setMaxLength(128);
+    // 128 characters; the edit counts UTF-16 units, so room for 128 pairs.
+    // The tab's width rule keeps the title to 128 characters.
+    ui.outExeTitleLineEdit->setMaxLength(256);
     second->addWidget(ui.outputDfuExeBt);
     second->addWidget(ui.selOutCheckBox);
     second->addWidget(ui.outExeTitleLabel);

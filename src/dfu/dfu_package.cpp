@@ -119,12 +119,23 @@ bool parseCfgBytes(const QByteArray& block, DfuPackageSettings* s) {
     return true;
 }
 
-quint32 byteSum(const QByteArray& datas, quint32 sum) {
-    const auto* p = reinterpret_cast<const uchar*>(datas.constData());
-    const qint64 n = datas.size();
-    for (qint64 i = 0; i < n; ++i)
-        sum += p[i];
+quint32 byteSum(const char* datas, qint64 size, quint32 sum) {
+    const auto* p = reinterpret_cast<const uchar*>(datas);
+    // Wide partial sums let the compiler vectorise; each lane stays far
+    // below overflow for blocks of this length.
+    constexpr qint64 kBlock = 1 << 16;
+    for (qint64 at = 0; at < size; at += kBlock) {
+        const qint64 end = qMin(size, at + kBlock);
+        quint32 lanes = 0;
+        for (qint64 i = at; i < end; ++i)
+            lanes += p[i];
+        sum += lanes;
+    }
     return sum;
+}
+
+quint32 byteSum(const QByteArray& datas, quint32 sum) {
+    return byteSum(datas.constData(), datas.size(), sum);
 }
 
 quint32 calcCheckSumCrc(const QByteArray& datas) {
@@ -181,7 +192,7 @@ DfuPackageContents parsePackage(const QByteArray& file) {
         c.error = QStringLiteral("no download package in this file");
         return c;
     }
-    if (~byteSum(file.left(int(size - 4))) != readLe32(file, size - 4)) {
+    if (~byteSum(file.constData(), size - 4) != readLe32(file, size - 4)) {
         c.error = QStringLiteral("no download package, or a damaged one (checksum mismatch)");
         return c;
     }

@@ -63,6 +63,7 @@ QByteArray getCfgEncodeBytes(const DfuPackageSettings& settings);
 bool parseCfgBytes(const QByteArray& block, DfuPackageSettings* settings);
 // ~(sum of unsigned bytes) mod 2^32, continuing from an earlier sum.
 quint32 byteSum(const QByteArray& datas, quint32 sum = 0);
+quint32 byteSum(const char* datas, qint64 size, quint32 sum = 0);
 quint32 calcCheckSumCrc(const QByteArray& datas);
 
 // The payload appended to the downloader; empty with false when the title

@@ -166,6 +166,10 @@ private slots:
                                        << "LMQ472xDfu"
                                        << "DFU_OUT_EXE_TITLE"
                                        << "LMQ472xDfu";
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("title surrogate pair at the limit")
+            << "title" << QString(127, 'a') + emoji + "b" << QString(127, 'a') + emoji << "DFU_OUT_EXE_TITLE"
+            << QString(127, 'a') + emoji;
         QTest::newRow("filter line break") << "filter"
                                            << "&MI\n_03"
                                            << "&MI_03"
@@ -185,9 +189,12 @@ private slots:
                                          : ui().usbFilterLineEdit;
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Delete);
-        for (const QChar c : typed) {
+        for (int i = 0; i < typed.size(); ++i) {
+            const QChar c = typed[i];
             if (c.unicode() < 0x80 && c != '\n')
                 QTest::keyClicks(e, QString(c));
+            else if (c.isHighSurrogate())
+                e->insert(typed.mid(i++, 2)); // an input method commits the whole character
             else
                 e->insert(QString(c)); // typed through an input method, or pasted
         }
@@ -266,6 +273,15 @@ private slots:
         QVERIFY(dlg->loadProgramFileView(image_path, false));
         QVERIFY(!dlg->loadProgramFileView(path, false));
         QCOMPARE(ui().programInfoListWidget->count(), 0);
+        QCOMPARE(gol.face_cfg->strCfg("DFU_PG_FILE_PATH"), QString());
+    }
+
+    // A name with a line break loads, but is not stored in the one-key-per-line files.
+    void imagePathWithLineBreak() {
+        const QString odd = work.filePath("fw\nodd.bin");
+        QVERIFY(writeFile(odd, image));
+        QVERIFY(dlg->loadProgramFileView(odd, false));
+        QCOMPARE(ui().programInfoListWidget->count(), 7);
         QCOMPARE(gol.face_cfg->strCfg("DFU_PG_FILE_PATH"), QString());
     }
 

@@ -3,6 +3,7 @@
 #include "dfu/dfu_package.h"
 #include "dfu/dfu_program.h"
 #include "dfu_device/dfu_image_builder.h"
+#include "dfu_downloader/dfu_downloader.h"
 #include "test_util.h"
 
 #include <QFile>
@@ -163,6 +164,21 @@ private slots:
         else if (case_name != "self")
             QVERIFY(!QFileInfo::exists(out));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), case_name == "protected" ? 1 : 0);
+    }
+
+    // A well-formed package whose image fails its digest is refused by the
+    // downloader before anything is sent.
+    void imageFailingItsDigest() {
+        DfuImageLayout layout;
+        layout.bad_digest = true;
+        const QString out = tmp.filePath("bad-digest");
+        QVERIFY(DfuPackage::outputDfuExe(downloader, out, inputs(buildDfuImage(layout))));
+        QVERIFY(DfuPackage::parsePackage(readFile(out)).ok);
+        const DfuDownloaderPackage p = loadDownloaderPackage(out);
+        QVERIFY(!p.ok);
+        QVERIFY(p.error.contains("fails its checks"));
+        QVERIFY(loadDownloaderPackage(tmp.filePath("pkg")).ok);
+        QVERIFY(!loadDownloaderPackage(tmp.path()).ok);
     }
 
     void badPackages_data() {

@@ -35,8 +35,12 @@ RfAir::RfAir(const QString& name, quint32 seed) : rng(seed) {
 }
 
 RfAir::~RfAir() {
-    if (!own_file.isEmpty())
-        QFile::remove(own_file);
+    if (own_file.isEmpty())
+        return;
+    QFile::remove(own_file);
+    // The last board to leave takes the air's folder with it (a folder that
+    // still holds another board's file is not removed).
+    QDir().rmdir(air_dir);
 }
 
 void RfAir::setBaseDir(const QString& dir) {

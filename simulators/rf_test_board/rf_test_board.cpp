@@ -140,6 +140,8 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
     switch (opcode) {
     case OP_RESET:
         if (status == 0) {
+            if (test_mode == Mode::Tx)
+                air_link->endTransmission();
             test_mode = Mode::Idle;
             ++test_generation;
             packet_count = 0;
@@ -164,6 +166,9 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
             return commandComplete(opcode, status);
         test_mode = Mode::Tx;
         const quint64 gen = ++test_generation;
+        // On an air the packets go out one interval apart.
+        air_link->startTransmission(u8(params, 0), u8(params, 3),
+                                    packetIntervalUs(u8(params, 3), u8(params, 1)), packet_count);
         if (packet_count > 0 && !fault.no_end_report) {
             // The firmware ends a counted test by itself and reports it.
             // The test ends with the interval of its last packet.
@@ -185,13 +190,23 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
             test_mode = Mode::Rx;
             ++test_generation;
             rx_start = Clock::now();
+            rx_start_ns = RfAir::nowNs();
+            rx_channel = u8(params, 0);
+            rx_phy = u8(params, 1);
         }
         return commandComplete(opcode, status);
     }
     case OP_LE_END: {
         if (status != 0)
             return commandComplete(opcode, status, le16(0));
-        const int count = test_mode == Mode::Rx ? rxCountNow() : 0;
+        int count = 0;
+        if (test_mode == Mode::Rx)
+            count = air_link->enabled()
+                        ? std::min(65535,
+                                   air_link->receivedPackets(rx_channel, rx_phy, rx_start_ns, RfAir::nowNs()))
+                        : rxCountNow();
+        else if (test_mode == Mode::Tx)
+            air_link->endTransmission();
         test_mode = Mode::Idle;
         ++test_generation;
         return commandComplete(opcode, 0, le16(count));
@@ -311,6 +326,11 @@ void RfTestBoard::setRssiDefaultEvery(int n) {
     std::lock_guard<std::mutex> lock(mutex);
     rssi_default_every = std::max(0, n);
     rssi_reads = 0;
+}
+
+void RfTestBoard::joinAir(const QString& name, quint32 seed) {
+    std::lock_guard<std::mutex> lock(mutex);
+    air_link = std::make_unique<RfAir>(name, seed);
 }
 
 void RfTestBoard::setRssiDbm(double dbm) {

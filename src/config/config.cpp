@@ -229,8 +229,14 @@ int FaceConfig::loadTabConfigFile(const QString& path, CfgArea area) {
 }
 
 int FaceConfig::loadTabConfigData(const QByteArray& bytes, CfgArea area) {
-    const std::optional<QString> text = Fun::decodeUtf8(bytes);
-    return text ? loadTabConfigText(*text, area) : -1;
+    std::optional<QString> text = Fun::decodeUtf8(bytes);
+    if (!text)
+        return -1;
+    // Editors on some systems start UTF-8 files with a byte-order mark; it
+    // would otherwise hide the first key.
+    if (text->startsWith(QChar(0xFEFF)))
+        text->remove(0, 1);
+    return loadTabConfigText(*text, area);
 }
 
 int FaceConfig::loadTabConfigText(const QString& text, CfgArea area) {

@@ -109,8 +109,9 @@ public:
 
     // Reads a per-tab configuration file (lines key=value, no check
     // character) into the given area. Returns the number of values stored,
-    // or -1 when the file is not a regular file of at most 1 MiB that reads
-    // as UTF-8 text.
+    // or -1 when the file is not a regular file of at most 1 MiB or not
+    // strict UTF-8 (nothing is stored then). A leading byte-order mark is
+    // skipped.
     int loadTabConfigFile(const QString& path, CfgArea area);
     // The same for the bytes of a file already read (-1 unless UTF-8), and
     // for text already decoded.

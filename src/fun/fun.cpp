@@ -173,15 +173,13 @@ void Fun::explorerViewFile(const QString& path) {
         platform::showInFileManager(path);
 }
 
-void Fun::openRun(const QString& path, bool jump) {
+bool Fun::openRun(const QString& path, bool jump) {
     QFileInfo info(path);
     if (!info.exists())
-        return;
-    if (jump && QDir::setCurrent(info.absolutePath())) {
-        platform::openWithDefaultApp(info.fileName());
-        return;
-    }
-    platform::openWithDefaultApp(path);
+        return false;
+    if (jump && QDir::setCurrent(info.absolutePath()))
+        return platform::openWithDefaultApp(info.fileName());
+    return platform::openWithDefaultApp(path);
 }
 
 void Fun::killTask(const QString& name_or_path) {

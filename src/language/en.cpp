@@ -192,6 +192,12 @@ static const char* const kEnglishTexts[] = {
     u8"The firmware program file has changed!",
     u8"Reload the firmware program",
     u8"The firmware program file is missing or cannot be read. Go on with the firmware already loaded?",
+    u8"Save HCI capture (btsnoop)",
+    u8"RSSI history",
+    u8"Save scans as CSV",
+    u8"Scans",
+    u8"This file already exists. Do you want to replace it?",
+    u8"The folder name contains a line break and cannot be stored.",
 };
 // clang-format on
 

@@ -14,6 +14,8 @@ class RfTestDlg;
 class RfSignalCollectionDlg;
 class PointoutDlg;
 class DfuFaceDlg;
+class MenuCtrl;
+class ConfigOptionDlg;
 class VersionUpdate;
 class UpdateProgressDlg;
 class UpdateMenuFlow;
@@ -49,6 +51,10 @@ public:
     PointoutDlg* pinout_face = nullptr;
     DfuFaceDlg* dfu_face = nullptr;
     int main_face_view_idx = 0;
+    // The menu bar controller; exists from the deferred start-up step on.
+    MenuCtrl* menu_ctrl = nullptr;
+    // The options dialog, made at its first opening and reused.
+    ConfigOptionDlg* option_face = nullptr;
     bool exit_flag = false;
 
     Ui_MainWindow ui;
@@ -72,6 +78,9 @@ public:
     void setChildFaceReflashView();
     void setMainFaceTabView(int index);
     void setMainFaceChange(int index);
+    void viewAbout();
+    void setViewAbout();
+    void viewOptionDlg();
     // Ends the process at once; with true the settings file is not written.
     [[noreturn]] void setExit(bool flag = false);
     // Self-update. The *View operations run on the GUI thread; the others

@@ -22,10 +22,15 @@ QString exeSuffix();
 bool looksLikeProgramName(const QString& name);
 
 // Opens a file or folder with its associated application; false when
-// nothing could be started.
+// nothing could be started. Returns at once: the opener runs detached.
 bool openWithDefaultApp(const QString& path);
-// Shows the file selected in the file manager; falls back to opening its
-// folder.
+// Opens an https:// address in the default web browser; any other scheme is
+// refused. Returns at once.
+bool openUrl(const QString& url);
+// Shows the file selected in the file manager; when no file manager service
+// answers, opens its folder instead. Returns at once: the service is asked
+// in the background (from the application's thread), so a slow or absent
+// service never holds up the caller. False only when the file is missing.
 bool showInFileManager(const QString& path);
 // Starts a program with an argument list (never through a shell), without a
 // console window, and waits for it to end. False when it could not run.

@@ -49,6 +49,16 @@ public:
 
     bool isStartRunning() const { return start_running.load(); }
 
+    // Steps that did not succeed since the last resetOutcomes, and the
+    // outcome of the latest of them (Success when none failed). Callers that
+    // must tell a failed test from a passed one (the command-line program)
+    // read them after the test ended.
+    int failedSteps() const { return failed_steps.load(); }
+    RfStepOutcome lastFailure() const { return static_cast<RfStepOutcome>(last_failure.load()); }
+    void resetOutcomes();
+    // Plain name of the step that failed last ("LE Test End Command").
+    QString lastFailedStep() const;
+
     // Cuts short whatever the runner's workers are doing (a reply read, the
     // wait for a counted test's end report) and joins them, so that a test
     // cut off by a closed link cannot hold the link for the next one. The
@@ -75,6 +85,8 @@ protected:
     // Runs one command step under the host's step lock. no_reply skips the
     // read (device-no-reply mode).
     RfStepOutcome runStep(const RfStep& step, bool no_reply);
+    // Counts a step's outcome for failedSteps and lastFailure.
+    void noteOutcome(const RfStep& step, RfStepOutcome outcome);
     // Waits for a reply that the device sends on its own, in short reads so
     // that a runner being destroyed does not sit out a long wait. (A command
     // step reads its reply in one read: its time-out is at most 2 s.)
@@ -108,6 +120,10 @@ protected:
 
 private:
     std::atomic<bool> aborting{false};
+    std::atomic<int> failed_steps{0};
+    std::atomic<int> last_failure{static_cast<int>(RfStepOutcome::Success)};
+    mutable std::mutex failure_mutex;
+    QString last_failed_step;
     std::mutex worker_mutex;
     std::vector<std::unique_ptr<QThread>> workers;
 };

@@ -215,4 +215,5 @@ void RfTestDlg::clearLogs() {
         test_log->clear();
     if (tran_log)
         tran_log->clear();
+    hci_capture.clear();
 }

@@ -82,11 +82,16 @@ bool RfTxTest::checkEndReport(double wait) {
         outcome = sleepFor(wait) ? RfStepOutcome::Success : RfStepOutcome::NoReply;
     } else {
         const RfReadResult rx = readReply(le_end.report_data.getCommandDataLen(), wait);
-        if (rx.ok)
+        // The transfer log shows no entry for this report, but a packet
+        // capture must hold every event the board sent.
+        if (rx.ok) {
+            host->captureHci(rx.data, true, 0);
             outcome = le_end.checkCmdReport(rx.data).ok ? RfStepOutcome::Success : RfStepOutcome::ReplyFailed;
+        }
     }
     if (lock.owns_lock())
         lock.unlock();
+    noteOutcome(step, outcome);
     writeResultEntry(step, outcome, QString());
     return outcome == RfStepOutcome::Success;
 }

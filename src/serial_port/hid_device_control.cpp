@@ -1,4 +1,5 @@
 #include "serial_port/hid_device_control.h"
+#include "serial_port/hid_bridge.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -10,7 +11,7 @@ namespace {
 constexpr int kReadSliceMs = 20;
 
 std::shared_ptr<HidBackend> orHidapi(std::shared_ptr<HidBackend> backend) {
-    return backend ? std::move(backend) : hidapiBackend();
+    return backend ? std::move(backend) : systemHidBackend();
 }
 
 } // namespace
@@ -45,8 +46,11 @@ int HidDeviceList::findDevice() {
         if (hidDeviceMatchesFilter(info, filter))
             devices.append(info);
     }
-    // Stable order regardless of how the system lists them.
+    // Stable order regardless of how the system lists them; simulated
+    // devices after the real ones.
     std::sort(devices.begin(), devices.end(), [](const HidDeviceInfo& a, const HidDeviceInfo& b) {
+        if (a.is_virtual != b.is_virtual)
+            return b.is_virtual;
         return hidDeviceName(a) < hidDeviceName(b);
     });
     return devices.size();

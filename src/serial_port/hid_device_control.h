@@ -105,7 +105,7 @@ public:
     static constexpr int kLinkFailed = 0;
     static constexpr int kDefaultReplyTimeoutMs = 200;
 
-    // backend: nullptr = the hidapi backend.
+    // backend: nullptr = systemHidBackend() (hidapi, then the virtual device folder).
     HidDeviceControl(quint16 vid = 0, quint16 pid = 0, const QString& filter = QStringLiteral("&MI_02"),
                      std::shared_ptr<HidBackend> backend = nullptr);
 

@@ -241,9 +241,13 @@ private Q_SLOTS:
         QTest::newRow("plain") << QByteArray("RF_SERIAL_PORT=COM9\nRF_TX_PKN=12\n") << 2 << "COM9";
         QTest::newRow("other tab ignored")
             << QByteArray("SGCL_PORT=COM2\nRF_SERIAL_PORT=COM4\n") << 1 << "COM4";
-        QTest::newRow("BOM first line ignored")
-            << QByteArray("\xEF\xBB\xBFRF_SERIAL_PORT=COM5\nRF_TX_PKN=1\n") << 1 << "COM1";
+        QTest::newRow("BOM skipped") << QByteArray("\xEF\xBB\xBFRF_SERIAL_PORT=COM5\nRF_TX_PKN=1\n") << 2
+                                     << "COM5";
         QTest::newRow("check char kept as text") << QByteArray("RF_SERIAL_PORT=COM6@\n") << 1 << "COM6@";
+        QTest::newRow("not UTF-8 changes nothing")
+            << QByteArray("RF_SERIAL_PORT=COM7\nRF_TX_PKN=\xFF\n") << -1 << "COM1";
+        QTest::newRow("over 1 MiB changes nothing")
+            << QByteArray("RF_SERIAL_PORT=COM8\n") + QByteArray(1 << 20, '\n') << -1 << "COM1";
     }
     void tabFile() {
         QFETCH(QByteArray, file);
@@ -292,6 +296,23 @@ private Q_SLOTS:
         QCOMPARE(cfg.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
         QCOMPARE(cfg.loadTabConfigFile(target, CfgArea::RfTest), -1);
         QCOMPARE(cfg.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
+    // Neither a named pipe without a writer nor a device may block the open.
+    void tabFileNotRegular_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("device") << QStringLiteral("/dev/zero");
+        QTest::newRow("folder") << QStringLiteral(".");
+    }
+    void tabFileNotRegular() {
+        QFETCH(QString, path);
+        if (path == QLatin1String("fifo")) {
+            path = dir.filePath(QStringLiteral("cfg.fifo"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        FaceConfig cfg(this->path());
+        QCOMPARE(cfg.loadTabConfigFile(path, CfgArea::RfTest), -1);
+        QCOMPARE(cfg.strCfg(QStringLiteral("RF_SERIAL_PORT")), QStringLiteral("COM1"));
     }
 
     void tabWriterWithoutCheckChar() {
@@ -341,7 +362,8 @@ private Q_SLOTS:
         QCOMPARE(LanguageModelStr::getModeStr(1), QStringLiteral("English"));
         QCOMPARE(LanguageModelStr::getModeStr(5), QString::fromUtf8(u8"简体中文"));
         QCOMPARE(LanguageModelStr::getLanguageModel(QStringLiteral("english")), LGM_CN);
-        QCOMPARE(int(VIEW_STR_COUNT), 188);
+        QCOMPARE(int(VIEW_STR_COUNT), 192);
+        QCOMPARE(int(VIEW_STR_COUNT), 190);
         QCOMPARE(int(TIMEOUT_FAIL_STR), 184);
     }
 

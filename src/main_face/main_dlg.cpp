@@ -1,6 +1,9 @@
 #include "main_face/main_dlg.h"
 
 #include "about/about_dlg.h"
+#include "main_face/update_menu.h"
+#include "update/version_update.h"
+
 #include "config/config.h"
 #include "dfu/dfu_face_dlg.h"
 #include "fun/fun_ui.h"
@@ -125,6 +128,9 @@ MainDlg::MainDlg(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainDlg::~MainDlg() {
+    // Joins every update thread before the window they report to goes.
+    version_update.reset();
+    setUpdateDlgClose();
     if (gol.main_dlg == this)
         gol.main_dlg = nullptr;
 }
@@ -141,10 +147,10 @@ void MainDlg::waitFaceViewAfterRun() {
     connect(this, &MainDlg::option_dlg_view, this, &MainDlg::viewOptionDlg);
     menu_ctrl = new MenuCtrl(this, ui.menubar);
     menu_ctrl->setFaceChanged(main_face_view_idx);
-    // The update check is hooked in here as it arrives.
     connect(this, &MainDlg::message_box_view, this, &MainDlg::onMessageBoxView);
     reflashTabView();
     setChildFaceReflashView();
+    startUpdateCheck();
     startup_done = true;
 }
 
@@ -307,6 +313,8 @@ void MainDlg::viewOptionDlg() {
 }
 
 void MainDlg::closeEvent(QCloseEvent* event) {
+    if (version_update)
+        version_update->abort();
     rf_signal_collection_face->closeStopCollection();
     if (!exit_flag)
         gol.face_cfg->saveConfg();

@@ -1,5 +1,8 @@
-// The Help menu's update check. The self-update module fills this in; until
-// then the entry does nothing.
+// The Help menu's update check: the main window runs the flow.
+#include "main_face/main_dlg.h"
 #include "main_face/menu_ctrl.h"
 
-void MenuCtrl::dealCheckUpdate() {}
+void MenuCtrl::dealCheckUpdate() {
+    if (parent)
+        parent->dealCheckUpdate();
+}

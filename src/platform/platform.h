@@ -41,6 +41,10 @@ QVector<ProcessInfo> listUserProcesses();
 // child processes; never the tool itself. Returns how many were signalled.
 int killByImageName(const QString& image_name);
 
+// Ends every process of the current user whose executable is exactly this
+// file (by canonical path); never the tool itself. Returns how many.
+int killByExecutable(const QString& path);
+
 // The folder of the running executable.
 QString executableDir();
 // Name of the marker file that a one-folder installation places beside the

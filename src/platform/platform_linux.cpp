@@ -173,6 +173,29 @@ int killByImageName(const QString& image_name) {
     return count;
 }
 
+int killByExecutable(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return 0;
+    const qint64 self = ::getpid();
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid == self || pid <= 1)
+            continue;
+        ProcessInfo info;
+        if (!readProcess(QStringLiteral("/proc/") + entry, ::getuid(), &info))
+            continue;
+        if (QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")) != target)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+            ++count;
+    }
+    return count;
+}
+
 QString executableDir() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();

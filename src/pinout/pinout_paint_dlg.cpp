@@ -97,24 +97,3 @@ void PinoutPaintDlg::reflashView() {
         buttons[i]->setToolTip(buttonTip(i, cn));
     paintWidget->update();
 }
-
-void PinoutPaintDlg::savePinoutClicked() {
-    auto* fun = dynamic_cast<FunUi*>(gol.fun.get());
-    if (!fun)
-        return;
-    const ChipPaintInput& in = paintWidget->input();
-    const QString name = in.chip_name + QLatin1Char('_') + in.chip_type;
-    QString path = fun->getSaveFile({{QStringLiteral("PNG"), QStringLiteral(".png")}}, name,
-                                    gol.language->getStr(SAVE_CHIP_PICTRUE_STR), last_picture_dir);
-    if (path.isEmpty())
-        return;
-    last_picture_dir = QFileInfo(path).absolutePath();
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QStringLiteral(".png");
-    if (setSaveChipPinoutPictrue(path))
-        Fun::openRun(path);
-}
-
-bool PinoutPaintDlg::setSaveChipPinoutPictrue(const QString& path) {
-    return paintWidget->getPinoutPaintPic().save(path, "PNG");
-}

@@ -1,6 +1,9 @@
 #pragma once
 #include <QWidget>
 
+#include <QPair>
+
+#include <functional>
 #include <memory>
 
 #include "pinout/pinout_model.h"
@@ -25,6 +28,11 @@ public:
     void reflashView();
     int loadConfigFromFile(const QString& path);
     bool saveConfigToFile(const QString& path);
+    // Exports of the File menu: [1 written, 0 cancelled, -1 failed; path].
+    QPair<int, QString> savePinoutPdfFile(const QString& title);
+    QPair<int, QString> savePinoutOverlayFile(const QString& title);
+    bool savePinoutReport(const QString& path);
+    bool savePinoutOverlayToFile(const QString& path);
     void setStatusView(const QString& txt, int color = 0);
 
     // Calls from the panes.
@@ -63,6 +71,13 @@ signals:
 private:
     void pushSelectionToViews(bool to_config);
     QStringList groupSearchTexts() const;
+
+    QPair<int, QString> saveExport(const QString& title, const QString& suffix, QString* own_dir,
+                                   const QString& other_dir, const QString& offered,
+                                   const std::function<bool(const QString&)>& write);
+    // Folders of the last PDF and overlay exports, for this run only.
+    QString last_pdf_dir;
+    QString last_overlay_dir;
 
     std::unique_ptr<PinoutLibCtrl> pinout_lib_ctrl;
     std::unique_ptr<PinoutModel> pinout_model;

@@ -8,14 +8,14 @@
 //
 // Virtual serial ports. The serial port library only lists hardware ports,
 // so pseudo-terminals are published by convention as symlinks in one folder,
-// by default "/tmp/lmq472x-serial/" (SerialPortFind::defaultVirtualPortDir).
+// by default "/tmp/lmq472x-serial-<uid>/" (see SerialPortFind::virtualPortDir).
 // Every symlink there whose target is an existing character device is listed
 // after the hardware ports, sorted by name, as a port whose device name is
 // the symlink's full path, whose short name is the symlink's name and whose
 // description is "Virtual serial port". A board simulator publishes itself
 // there (see simulators/serial_common/pty_device.h); by hand:
-//   mkdir -p /tmp/lmq472x-serial
-//   socat pty,raw,echo=0,link=/tmp/lmq472x-serial/myboard -
+//   mkdir -m 700 -p /tmp/lmq472x-serial-$(id -u)
+//   socat pty,raw,echo=0,link=/tmp/lmq472x-serial-$(id -u)/myboard -
 // so a simulated board appears in the port box like a real adapter. Tests
 // point the listing at a private folder with setVirtualPortDir.
 //
@@ -62,6 +62,8 @@ struct SerialPortList {
 
 class SerialPortFind {
 public:
+    // Stem of the per-user folder: the folder itself is
+    // "/tmp/lmq472x-serial-<uid>", so users of one machine never share it.
     static constexpr const char* defaultVirtualPortDir = "/tmp/lmq472x-serial";
 
     static SerialPortList findPortList();
@@ -71,6 +73,13 @@ public:
     // text restores the default.
     static void setVirtualPortDir(const QString& dir);
     static QString virtualPortDir();
+    // True when `dir` is a real folder (no symlink) owned by this user and
+    // writable by nobody else; with `create`, a missing folder is made 0700.
+    // Ports in any other folder could be planted by another user.
+    static bool usableVirtualPortDir(const QString& dir, bool create);
+    // The lock file a publisher holds for as long as its port lives; a link
+    // whose lock is free is left over from a killed publisher.
+    static QString virtualPortOwnerFile(const QString& link);
 };
 
 class SerialPortCtrl {
@@ -127,6 +136,12 @@ public:
     // The callback runs on the port thread; it must not touch widgets. An
     // empty function removes it.
     void setSerialDisconnectCallBack(std::function<void()> call_back);
+    // The receive buffer keeps at most kRxBufferLimit bytes; beyond that the
+    // oldest bytes are dropped. The callback (port thread, no widgets) gets
+    // the number of bytes dropped by the append that started an overflow:
+    // once per overflow, until the buffer is emptied again.
+    static constexpr int kRxBufferLimit = 4 << 20;
+    void setRxOverflowCallBack(std::function<void(qint64 dropped)> call_back);
 
     // Reads take what they return from the buffer. A time-out of 0 (or less)
     // makes exactly one look.
@@ -171,10 +186,12 @@ private:
     std::mutex rx_mutex; // the receive lock
     std::condition_variable rx_cond;
     QByteArray rx_buffer;
-    quint64 rx_generation = 0; // bumped on every append, wakes waiting readers
+    quint64 rx_generation = 0;   // bumped on every append, wakes waiting readers
+    bool rx_overflowing = false; // bytes were dropped since the buffer was last emptied
 
     std::mutex callback_mutex;
     std::function<void()> disconnect_callback;
+    std::function<void(qint64)> overflow_callback;
 
     std::mutex thread_mutex;
     std::unique_ptr<QThread> port_thread;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <ctime>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -76,9 +77,11 @@ private Q_SLOTS:
     void clearTo_data();
     void clearTo();
 
+    void receiveBufferCapped();
     void deviceLoss_data();
     void deviceLoss();
     void virtualPortListed();
+    void virtualPortOwnership();
 };
 
 bool TestSerialPortLink::openLink() {
@@ -399,6 +402,38 @@ void TestSerialPortLink::clearTo() {
     QCOMPARE(link->readAll().data, rest);
 }
 
+// A board that streams while nobody reads: the buffer keeps the newest 4 MiB,
+// and the overflow is told once until the buffer is emptied again.
+void TestSerialPortLink::receiveBufferCapped() {
+    std::atomic<int> calls{0};
+    std::atomic<qint64> dropped{0};
+    link->setRxOverflowCallBack([&](qint64 n) {
+        dropped = n;
+        ++calls;
+    });
+    QVERIFY(openLink());
+    const int limit = SerialPortCtrl::kRxBufferLimit;
+    QByteArray stream;
+    for (int i = 0; stream.size() < limit + 300000; ++i)
+        stream.append(QByteArray::number(i)).append(' ');
+    for (int at = 0; at < stream.size(); at += 65536)
+        QVERIFY(pty->write(stream.mid(at, 65536)));
+    QTRY_VERIFY_WITH_TIMEOUT(link->rxBufferSize() == limit && calls == 1, 10000);
+    QVERIFY(dropped > 0);
+    QVERIFY(pty->write(QByteArray("tail")));
+    QTest::qWait(300);
+    const QByteArray kept = link->readAll().data;
+    QCOMPARE(kept.size(), limit);
+    QVERIFY(kept.endsWith(stream.right(1000) + "tail"));
+    QCOMPARE(calls.load(), 1);
+    // Emptied: the next overflow is a new one.
+    for (int at = 0; at < stream.size(); at += 65536)
+        QVERIFY(pty->write(stream.mid(at, 65536)));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 10000);
+    QCOMPARE(link->rxBufferSize(), limit);
+    link->setRxOverflowCallBack({});
+}
+
 void TestSerialPortLink::deviceLoss_data() {
     QTest::addColumn<QString>("callback");
     QTest::newRow("callback closes") << "close";
@@ -475,6 +510,42 @@ void TestSerialPortLink::virtualPortListed() {
     QVERIFY(!SerialPortFind::checkPortExist(path));
     QVERIFY(!board.open("../escape"));
     QVERIFY(!board.isOpen());
+}
+
+// Only live publishers and hand-made links are listed, and only from a folder
+// that no other user can write.
+void TestSerialPortLink::virtualPortOwnership() {
+    PtyDevice board, twin, other;
+    QVERIFY(board.open("board"));
+    QVERIFY(!twin.open("board")); // the name is taken while its owner lives
+    QVERIFY(other.open());        // unpublished pty, as socat makes
+    const QString dir = port_dir.path();
+    // A killed publisher's link whose pty number now belongs to another pty.
+    QVERIFY(QFile::link(other.slavePath(), dir + "/ghost"));
+    QFile owner(SerialPortFind::virtualPortOwnerFile(dir + "/ghost"));
+    QVERIFY(owner.open(QIODevice::WriteOnly));
+    owner.close();
+    QVERIFY(QFile::link(other.slavePath(), dir + "/by_hand"));
+
+    QStringList devices = SerialPortFind::findPortList().devices;
+    QVERIFY(devices.contains(dir + "/board"));
+    QVERIFY(devices.contains(dir + "/by_hand"));
+    QVERIFY(!devices.contains(dir + "/ghost"));
+    QVERIFY(!QFileInfo(dir + "/ghost").isSymLink()); // cleaned up
+    QVERIFY(!owner.exists());
+
+    // A folder others may write is not read at all.
+    QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) | QFile::WriteGroup));
+    devices = SerialPortFind::findPortList().devices;
+    QVERIFY(!devices.contains(dir + "/board"));
+    QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) & ~QFile::WriteGroup));
+    QVERIFY(SerialPortFind::findPortList().devices.contains(dir + "/board"));
+    QFile::remove(dir + "/by_hand");
+
+    // The default folder is the user's own.
+    SerialPortFind::setVirtualPortDir(QString());
+    QCOMPARE(SerialPortFind::virtualPortDir(), QString("/tmp/lmq472x-serial-%1").arg(::getuid()));
+    SerialPortFind::setVirtualPortDir(dir);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortLink)

@@ -258,9 +258,9 @@ void PinoutConfigDlg::detachRows(int g) {
         if (!row.widget)
             continue;
         if (row.spec.kind == CfgRowSpec::TIMER_OUT)
-            static_cast<TimerOutCfgWidget*>(row.widget)->detachItem();
+            static_cast<TimerOutCfgWidget*>(row.widget.data())->detachItem();
         else
-            static_cast<GpioCfgWidget*>(row.widget)->detachItem();
+            static_cast<GpioCfgWidget*>(row.widget.data())->detachItem();
     }
 }
 
@@ -504,7 +504,7 @@ void PinoutConfigDlg::setConfigViewHidden(int page) {
             continue;
         }
         if (row.spec.kind == CfgRowSpec::TIMER_OUT) {
-            auto* w = static_cast<TimerOutCfgWidget*>(row.widget);
+            auto* w = static_cast<TimerOutCfgWidget*>(row.widget.data());
             if (found < 0) {
                 cfg.append({row.name, 0, w ? w->freq() : row.spec.def_value});
                 changed = true;
@@ -512,7 +512,7 @@ void PinoutConfigDlg::setConfigViewHidden(int page) {
                 w->setFreq(cfg.at(found).value);
             }
         } else {
-            auto* w = static_cast<GpioCfgWidget*>(row.widget);
+            auto* w = static_cast<GpioCfgWidget*>(row.widget.data());
             if (found < 0) {
                 cfg.append({row.name, w ? w->mode() : row.spec.def_mode, w ? w->pull() : row.spec.def_value});
                 changed = true;

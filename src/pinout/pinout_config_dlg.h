@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -70,7 +71,9 @@ private:
     struct CfgRow {
         QString name;
         CfgRowSpec spec;
-        QWidget* widget = nullptr; // GpioCfgWidget or TimerOutCfgWidget, once the page is built
+        // GpioCfgWidget or TimerOutCfgWidget once the page is built; the list
+        // deletes it with its page.
+        QPointer<QWidget> widget;
     };
     QList<CfgRow> rowsOf(int g) const;
     void detachRows(int g);

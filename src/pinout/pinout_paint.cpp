@@ -56,7 +56,9 @@ struct Painter {
         const double dia = geo.E - 2 * inset;
         p.setPen(Qt::NoPen);
         p.setBrush(kMarkColor);
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.drawEllipse(QRectF(b.left() + inset * geo.k, b.top() + inset * geo.k, dia * geo.k, dia * geo.k));
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.setBrush(Qt::NoBrush);
     }
 
@@ -225,9 +227,18 @@ ChipPaintFonts ChipPaintFonts::make(const QList<QList<PinFun>>& pins_fun) {
     f.metrics.H = plain.height();
     f.metrics.H16 = type.height();
     double widest = 0;
+    // A name with the edge gap before it fits the pin (6P + 2e long).
+    const double room = 6 * f.metrics.P + ChipGeometry().e;
     for (const QList<PinFun>& funs : pins_fun) {
-        for (const PinFun& fun : funs)
-            widest = std::max(widest, bold.horizontalAdvance(PinoutLibCtrl::getFunName(fun)));
+        QList<double> widths;
+        for (const PinFun& fun : funs) {
+            widths.append(bold.horizontalAdvance(PinoutLibCtrl::getFunName(fun)));
+            widest = std::max(widest, widths.last());
+        }
+        f.fun_widths.append(widths);
+        f.pin_names.append(
+            PinoutGeometry::shortenText(PinoutLibCtrl::getFunName(funs.value(0)), room,
+                                        [&bold](const QString& t) { return bold.horizontalAdvance(t); }));
     }
     f.metrics.max_fun_width = widest;
     return f;
@@ -281,7 +292,9 @@ void paintChip(QPainter& p, const QSize& size, const ChipPaintInput& in, const C
         return;
     Painter painter{p, in, fonts, geo, view, QPointF(size.width() / 2.0, size.height() / 2.0)};
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // Axis-aligned rectangles need no antialiasing, and it slows a chip
+    // with hundreds of pins noticeably; only the pin-1 mark takes it.
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.translate(painter.c + view.view.scale_pos);

@@ -48,6 +48,10 @@ struct ChipPaintFonts {
     QFont bold;  // the same, bold
     QFont type;  // Times New Roman, 16 px: chip name and package
     PaintMetrics metrics;
+    // Per pin, measured once per chip: the pin name shortened to its
+    // rectangle, and the bold width of each function name.
+    QStringList pin_names;
+    QList<QList<double>> fun_widths;
     static ChipPaintFonts make(const QList<QList<PinFun>>& pins_fun);
 };
 

@@ -113,8 +113,11 @@ void PointoutDlg::setChipTypeChanged(int idx) {
         return;
     case PinoutModel::CHIP_REFUSED:
         // Typed text or a chip type a reload removed: the box goes back to
-        // the chip that is shown.
-        list_dlg->setChipTypeItemView(pinout_model->chipItems(), pinout_model->chipIndex());
+        // the chip that is shown, once the box has finished its own signal.
+        QMetaObject::invokeMethod(
+            this,
+            [this] { list_dlg->setChipTypeItemView(pinout_model->chipItems(), pinout_model->chipIndex()); },
+            Qt::QueuedConnection);
         return;
     case PinoutModel::CHIP_CHANGED:
         setStatusView(pinout_model->chipItems().value(idx));

@@ -421,8 +421,10 @@ void TestPointoutDlg::chipTypeBox() {
     QCOMPARE(gol.face_cfg->intCfg("PIN_CHIP_TYPE"), 2);
     // An index the library cannot make current is refused; the box shows
     // the chip that is drawn.
-    dlg->setChipTypeChanged(3);
-    QCOMPARE(box->currentIndex(), 2);
+    box->addItem("STALE");
+    box->setCurrentIndex(3);
+    QTRY_COMPARE(box->currentIndex(), 2);
+    QCOMPARE(box->count(), 3);
     QCOMPARE(gol.face_cfg->intCfg("PIN_CHIP_TYPE"), 2);
     box->setCurrentIndex(0);
     QCOMPARE(config()->pageCount(), 7);

@@ -297,6 +297,7 @@ private Q_SLOTS:
         QCOMPARE(cfg.loadTabConfigFile(target, CfgArea::RfTest), -1);
         QCOMPARE(cfg.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
     }
+
     // Neither a named pipe without a writer nor a device may block the open.
     void tabFileNotRegular_data() {
         QTest::addColumn<QString>("path");

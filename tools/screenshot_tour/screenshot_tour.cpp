@@ -13,6 +13,7 @@
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_signal_collection/rf_signal_collection_face.h"
 #include "rf_test/rf_test_dlg.h"
+#include "version/version.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -111,7 +112,7 @@ bool pinout(MainDlg& dlg, const QString& out) {
     const PinoutChipData d = face->model().data();
     for (int i = 0; i < d.pins_fun.size(); i += 2)
         if (d.pins_fun[i].size() > 1)
-            face->pinSelectUpdated(i, PinoutLibCtrl::getFunName(d.pins_fun[i][1]));
+            face->paintPinSelectionUpdated(i, PinoutLibCtrl::getFunName(d.pins_fun[i][1]));
     return save(dlg, out + QStringLiteral("/pinout.png"));
 }
 

@@ -1,10 +1,17 @@
+#include "main_face/command_line.h"
 #include "main_face/gui_init.h"
 #include "main_face/main_dlg.h"
 
 #include <QApplication>
-#include <memory>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    const CommandLineResult cl = parseToolCommandLine(argc, argv);
+    if (cl.action == CommandLineResult::Action::Exit) {
+        std::fputs(cl.out.toLocal8Bit().constData(), stdout);
+        std::fputs(cl.err.toLocal8Bit().constData(), stderr);
+        return cl.exit_code;
+    }
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);

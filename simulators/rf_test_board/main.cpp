@@ -26,7 +26,7 @@ void usage() {
                 "  --rssi-dbm  RSSI reported by Read RSSI (default -60)\n"
                 "  --hid       also appear as a USB HID tunnel device of this name\n"
                 "  --hid-dir   virtual HID device folder (default %s)\n",
-                SerialPortFind::defaultVirtualPortDir, qPrintable(HidBridge::defaultDir()));
+                qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
 }
 
 } // namespace

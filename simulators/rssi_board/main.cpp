@@ -1,6 +1,7 @@
 // lmq-sim-rssi-board: a simulated RSSI viewer board on a virtual serial port.
 // Runs until SIGINT or SIGTERM; prints the port name to give the tool.
 #include "rssi_board/rssi_board_sim.h"
+#include "serial_port/serial_port_ctrl.h"
 
 #include <QString>
 #include <csignal>
@@ -10,14 +11,17 @@
 
 namespace {
 void usage() {
-    std::printf("usage: lmq-sim-rssi-board [--name NAME] [--refuse-start] [--silent] [--no-faults]\n"
-                "                          [--stream] [--seed N]\n"
-                "  --name NAME     publish the port as NAME in the virtual port folder (default rssi-board)\n"
-                "  --refuse-start  answer start commands with failure\n"
-                "  --silent        answer no command at all\n"
-                "  --no-faults     no corrupt, foreign or garbage frames\n"
-                "  --stream        stream the full range from the start, as a board left collecting\n"
-                "  --seed N        seed of the simulated spectrum\n");
+    std::printf(
+        "usage: lmq-sim-rssi-board [--name NAME] [--dir DIR] [--refuse-start] [--silent] [--no-faults]\n"
+        "                          [--stream] [--seed N]\n"
+        "  --name NAME     publish the port as NAME in the virtual port folder (default rssi-board)\n"
+        "  --dir DIR       folder of the virtual ports (default %s)\n"
+        "  --refuse-start  answer start commands with failure\n"
+        "  --silent        answer no command at all\n"
+        "  --no-faults     no corrupt, foreign or garbage frames\n"
+        "  --stream        stream the full range from the start, as a board left collecting\n"
+        "  --seed N        seed of the simulated spectrum\n",
+        qPrintable(SerialPortFind::virtualPortDir()));
 }
 } // namespace
 
@@ -29,6 +33,8 @@ int main(int argc, char** argv) {
         const bool has_value = i + 1 < argc;
         if (!std::strcmp(argv[i], "--name") && has_value) {
             name = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--dir") && has_value) {
+            SerialPortFind::setVirtualPortDir(QString::fromLocal8Bit(argv[++i]));
         } else if (!std::strcmp(argv[i], "--seed") && has_value) {
             seed = quint32(std::strtoul(argv[++i], nullptr, 10));
         } else if (!std::strcmp(argv[i], "--refuse-start")) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +34,20 @@ void closeFd(int& fd) {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+}
+
+// Holds the port's owner file locked for the life of the port; -1 when
+// another live publisher has it.
+int takeOwnerLock(const QString& owner_file) {
+    const int fd =
+        ::open(QFile::encodeName(owner_file).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -73,13 +88,22 @@ bool PtyDevice::open(const QString& publish_name) {
     if (!publish_name.isEmpty()) {
         const QString dir = SerialPortFind::virtualPortDir();
         link = dir + "/" + publish_name;
-        const QFileInfo old(link);
-        // Replace a stale link of an earlier run, never a real file.
-        if ((old.exists() || old.isSymLink()) && (!old.isSymLink() || !QFile::remove(link))) {
+        if (!SerialPortFind::usableVirtualPortDir(dir, true)) {
             closeHandles();
             return false;
         }
-        if (!QDir().mkpath(dir) || ::symlink(name, QFile::encodeName(link).constData()) != 0) {
+        owner_fd = takeOwnerLock(SerialPortFind::virtualPortOwnerFile(link));
+        if (owner_fd >= 0)
+            owner_link = link;
+        const QFileInfo old(link);
+        // Replace a stale link of an earlier run, never a real file nor the
+        // port of a publisher that still lives.
+        if (owner_fd < 0 ||
+            ((old.exists() || old.isSymLink()) && (!old.isSymLink() || !QFile::remove(link)))) {
+            closeHandles();
+            return false;
+        }
+        if (::symlink(name, QFile::encodeName(link).constData()) != 0) {
             closeHandles();
             return false;
         }
@@ -116,6 +140,11 @@ void PtyDevice::closeHandles() {
     std::lock_guard<std::mutex> state(state_mutex);
     if (!link_path.isEmpty() && QFileInfo(link_path).isSymLink())
         QFile::remove(link_path);
+    if (owner_fd >= 0) {
+        QFile::remove(SerialPortFind::virtualPortOwnerFile(owner_link));
+        closeFd(owner_fd);
+    }
+    owner_link.clear();
     link_path.clear();
     slave_path.clear();
 }

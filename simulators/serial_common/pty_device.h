@@ -4,7 +4,7 @@
 // whose master side this object reads and writes.
 //
 // open(name) can publish the slave under the virtual port folder of
-// SerialPortFind ("/tmp/lmq472x-serial/<name>" by default), so the port
+// SerialPortFind ("/tmp/lmq472x-serial-<uid>/<name>" by default), so the port
 // appears in the tool's port list like a real adapter; the symlink is
 // removed by close() and by the destructor.
 //
@@ -96,7 +96,9 @@ private:
     std::atomic<bool> open_flag{false};
     int master_fd = -1;
     int slave_fd = -1;
-    int wake_fd = -1; // eventfd that ends blocked reads at close
+    int wake_fd = -1;  // eventfd that ends blocked reads at close
+    int owner_fd = -1; // flock'd owner file of the published link
+    QString owner_link;
     QString slave_path;
     QString link_path;
     QByteArray read_backlog; // read past `size`, served to the next read

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -41,15 +44,35 @@ bool isCharDevice(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+// True when a publisher's owner file exists and nobody holds its lock.
+bool ownerGone(const QString& owner_file) {
+    const int fd =
+        ::open(QFile::encodeName(owner_file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false; // no owner file: a link made by hand (e.g. for socat)
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 // Pseudo-terminals published as symlinks in the virtual port folder.
 void appendVirtualPorts(SerialPortList& list) {
-    const QDir dir(SerialPortFind::virtualPortDir());
-    if (!dir.exists())
+    const QString dir_path = SerialPortFind::virtualPortDir();
+    if (!SerialPortFind::usableVirtualPortDir(dir_path, false))
         return;
+    const QDir dir(dir_path);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const QString path = entry.absoluteFilePath();
+        const QString owner = SerialPortFind::virtualPortOwnerFile(path);
+        if (entry.isSymLink() && ownerGone(owner)) {
+            // Its publisher was killed; the pty number it points at may
+            // belong to someone else by now.
+            QFile::remove(path);
+            QFile::remove(owner);
+            continue;
+        }
         if (!isCharDevice(path)) // stale link of a simulator that died
             continue;
         list.devices << path;
@@ -109,7 +132,32 @@ void SerialPortFind::setVirtualPortDir(const QString& dir) {
 QString SerialPortFind::virtualPortDir() {
     std::lock_guard<std::mutex> lock(virtualDirMutex());
     const QString dir = virtualDirOverride();
-    return dir.isEmpty() ? QString(defaultVirtualPortDir) : dir;
+    if (!dir.isEmpty())
+        return dir;
+#ifdef Q_OS_UNIX
+    return QString(defaultVirtualPortDir) + QLatin1Char('-') + QString::number(::getuid());
+#else
+    return QString(defaultVirtualPortDir);
+#endif
+}
+
+bool SerialPortFind::usableVirtualPortDir(const QString& dir, bool create) {
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(dir);
+    if (create)
+        ::mkdir(path.constData(), 0700); // an existing folder is checked below
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+#else
+    Q_UNUSED(create);
+    return QFileInfo(dir).isDir();
+#endif
+}
+
+QString SerialPortFind::virtualPortOwnerFile(const QString& link) {
+    const QFileInfo info(link);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".owner");
 }
 
 // ---------------------------------------------------------------------------

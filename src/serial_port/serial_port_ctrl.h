@@ -8,14 +8,14 @@
 //
 // Virtual serial ports. The serial port library only lists hardware ports,
 // so pseudo-terminals are published by convention as symlinks in one folder,
-// by default "/tmp/lmq472x-serial/" (SerialPortFind::defaultVirtualPortDir).
+// by default "/tmp/lmq472x-serial-<uid>/" (see SerialPortFind::virtualPortDir).
 // Every symlink there whose target is an existing character device is listed
 // after the hardware ports, sorted by name, as a port whose device name is
 // the symlink's full path, whose short name is the symlink's name and whose
 // description is "Virtual serial port". A board simulator publishes itself
 // there (see simulators/serial_common/pty_device.h); by hand:
-//   mkdir -p /tmp/lmq472x-serial
-//   socat pty,raw,echo=0,link=/tmp/lmq472x-serial/myboard -
+//   mkdir -m 700 -p /tmp/lmq472x-serial-$(id -u)
+//   socat pty,raw,echo=0,link=/tmp/lmq472x-serial-$(id -u)/myboard -
 // so a simulated board appears in the port box like a real adapter. Tests
 // point the listing at a private folder with setVirtualPortDir.
 //
@@ -62,6 +62,8 @@ struct SerialPortList {
 
 class SerialPortFind {
 public:
+    // Stem of the per-user folder: the folder itself is
+    // "/tmp/lmq472x-serial-<uid>", so users of one machine never share it.
     static constexpr const char* defaultVirtualPortDir = "/tmp/lmq472x-serial";
 
     static SerialPortList findPortList();
@@ -71,6 +73,13 @@ public:
     // text restores the default.
     static void setVirtualPortDir(const QString& dir);
     static QString virtualPortDir();
+    // True when `dir` is a real folder (no symlink) owned by this user and
+    // writable by nobody else; with `create`, a missing folder is made 0700.
+    // Ports in any other folder could be planted by another user.
+    static bool usableVirtualPortDir(const QString& dir, bool create);
+    // The lock file a publisher holds for as long as its port lives; a link
+    // whose lock is free is left over from a killed publisher.
+    static QString virtualPortOwnerFile(const QString& link);
 };
 
 class SerialPortCtrl {

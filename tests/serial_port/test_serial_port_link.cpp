@@ -9,6 +9,7 @@
 #include <atomic>
 #include <ctime>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void deviceLoss_data();
     void deviceLoss();
     void virtualPortListed();
+    void virtualPortOwnership();
 };
 
 bool TestSerialPortLink::openLink() {
@@ -475,6 +477,42 @@ void TestSerialPortLink::virtualPortListed() {
     QVERIFY(!SerialPortFind::checkPortExist(path));
     QVERIFY(!board.open("../escape"));
     QVERIFY(!board.isOpen());
+}
+
+// Only live publishers and hand-made links are listed, and only from a folder
+// that no other user can write.
+void TestSerialPortLink::virtualPortOwnership() {
+    PtyDevice board, twin, other;
+    QVERIFY(board.open("board"));
+    QVERIFY(!twin.open("board")); // the name is taken while its owner lives
+    QVERIFY(other.open());        // unpublished pty, as socat makes
+    const QString dir = port_dir.path();
+    // A killed publisher's link whose pty number now belongs to another pty.
+    QVERIFY(QFile::link(other.slavePath(), dir + "/ghost"));
+    QFile owner(SerialPortFind::virtualPortOwnerFile(dir + "/ghost"));
+    QVERIFY(owner.open(QIODevice::WriteOnly));
+    owner.close();
+    QVERIFY(QFile::link(other.slavePath(), dir + "/by_hand"));
+
+    QStringList devices = SerialPortFind::findPortList().devices;
+    QVERIFY(devices.contains(dir + "/board"));
+    QVERIFY(devices.contains(dir + "/by_hand"));
+    QVERIFY(!devices.contains(dir + "/ghost"));
+    QVERIFY(!QFileInfo(dir + "/ghost").isSymLink()); // cleaned up
+    QVERIFY(!owner.exists());
+
+    // A folder others may write is not read at all.
+    QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) | QFile::WriteGroup));
+    devices = SerialPortFind::findPortList().devices;
+    QVERIFY(!devices.contains(dir + "/board"));
+    QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) & ~QFile::WriteGroup));
+    QVERIFY(SerialPortFind::findPortList().devices.contains(dir + "/board"));
+    QFile::remove(dir + "/by_hand");
+
+    // The default folder is the user's own.
+    SerialPortFind::setVirtualPortDir(QString());
+    QCOMPARE(SerialPortFind::virtualPortDir(), QString("/tmp/lmq472x-serial-%1").arg(::getuid()));
+    SerialPortFind::setVirtualPortDir(dir);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortLink)

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Reads the built .deb back with Debian's own tools, unpacks it into a
+# temporary root and runs the unpacked tool from there.
+#   check_package.sh DEB SOURCE_DIR
+set -euo pipefail
+deb=$1 src=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -f "$deb" ] || fail "no package $deb"
+
+contents=$(dpkg-deb --contents "$deb")
+for f in ./opt/lmq472x-toolbox/LMQ472xToolBox ./opt/lmq472x-toolbox/LMQ472xToolBox.install \
+         ./opt/lmq472x-toolbox/res/file/lmq472x_pinout.json ./opt/lmq472x-toolbox/res/image/logo.ico \
+         ./usr/bin/lmq472x-toolbox ./usr/bin/lmq-demo-boards ./usr/bin/lmq-sim-rf-board \
+         ./usr/bin/lmq-sim-rssi-board ./usr/bin/lmq-pinout-pack \
+         ./usr/share/applications/lmq472x-toolbox.desktop \
+         ./usr/share/icons/hicolor/16x16/apps/lmq472x-toolbox.png \
+         ./usr/share/icons/hicolor/256x256/apps/lmq472x-toolbox.png \
+         ./usr/share/icons/hicolor/scalable/apps/lmq472x-toolbox.svg \
+         ./usr/lib/udev/rules.d/70-lmq472x-toolbox.rules \
+         ./usr/share/doc/lmq472x-toolbox/copyright ./usr/share/doc/lmq472x-toolbox/changelog.gz; do
+  grep -qF " $f" <<<"$contents" || fail "$f missing from the package"
+done
+# Optional parts go in when their programs are built.
+for f in res/file/LMQ472xDfu lmq-pinout-export lmq-rf lmq-sim-dfu-device; do
+  grep -qF "$f" <<<"$contents" || echo "note: $f not in this package (not built)"
+done
+
+depends=$(dpkg-deb --field "$deb" Depends)
+for lib in libqt5widgets5 libhidapi-hidraw0 libquazip5; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+
+lintian --fail-on error --suppress-tags bad-distribution-in-changes-file "$deb" || fail "lintian"
+
+tmp=$(mktemp -d)
+trap 'chmod -R u+w "$tmp" 2>/dev/null; rm -rf "$tmp"' EXIT
+dpkg -x "$deb" "$tmp/root"
+desktop-file-validate "$tmp/root/usr/share/applications/lmq472x-toolbox.desktop" || fail "desktop entry"
+grep -q 'ATTRS{idVendor}=="046d", ATTRS{idProduct}=="c077", TAG+="uaccess"' \
+  "$tmp/root/usr/lib/udev/rules.d/70-lmq472x-toolbox.rules" || fail "udev rule"
+
+version=$("$tmp/root/opt/lmq472x-toolbox/LMQ472xToolBox" --version)
+[ "$version" = "LMQ472xToolBox 0.0.017" ] || fail "--version printed '$version'"
+
+# A read-only installation and a home folder whose path has blanks, Chinese
+# and shell syntax in it.
+chmod -R a-w "$tmp/root/opt"
+home="$tmp/home dir/用户 \$(touch x)"
+mkdir -p "$home"
+# The tool must use the X server, whatever the test environment says.
+unset QT_QPA_PLATFORM
+HOME="$home" XDG_DATA_HOME= xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
+  "$1" & pid=$!
+  /usr/bin/python3 "$2" "LMQ472xToolBox" 20 || { kill $pid; exit 1; }
+  for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then kill -9 $pid; exit 1; fi
+  wait $pid' _ "$tmp/root/usr/bin/lmq472x-toolbox" "$src/tools/close_window/close_window.py" \
+  || fail "the tool did not start and close cleanly"
+data="$home/.local/share/LMQ472xToolBox"
+settings="$data/LMQ472xToolBox_config.temp"; [ -f "$settings" ] || settings=
+[ -n "$settings" ] || { ls -la "$data"; fail "no settings file in $data"; }
+[ "$(wc -l <"$settings")" -ge 54 ] || fail "settings file $settings is short"
+[ ! -e "$home/x" ] && [ ! -e x ] || fail "the home path was run as a command"
+echo "package OK: $deb"

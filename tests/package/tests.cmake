@@ -1,0 +1,18 @@
+lmq_add_test(test_command_line SOURCES ${LMQ_DIR}/test_command_line.cpp)
+target_compile_definitions(test_command_line PRIVATE LMQ_TOOL_PATH="$<TARGET_FILE:LMQ472xToolBox>")
+add_dependencies(test_command_line LMQ472xToolBox)
+
+# The .deb read back by Debian's tools and run unpacked (scripts/test builds
+# the package target before ctest).
+add_test(NAME package_check
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_package.sh
+          ${PROJECT_BINARY_DIR}/lmq472x-toolbox_${PROJECT_VERSION}_amd64.deb ${PROJECT_SOURCE_DIR})
+set_tests_properties(package_check PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
+lmq_add_test(test_demo_boards SOURCES ${LMQ_DIR}/test_demo_boards.cpp LIBS lmq_serial_port)
+target_compile_definitions(test_demo_boards PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
+add_dependencies(test_demo_boards lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board)
+
+lmq_add_test(test_demo_flows SOURCES ${LMQ_DIR}/test_demo_flows.cpp LIBS lmq_main_face_gui GUI)
+target_compile_definitions(test_demo_flows PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
+add_dependencies(test_demo_flows lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board)

@@ -189,16 +189,25 @@ HidReadResult HidDevice::read_datas(int n, int timeout_ms) {
 
 int HidDevice::clear_input(int wait_ms) {
     std::lock_guard<std::mutex> lock(io_mutex);
+    // A device that keeps sending on its own never leaves the queue empty:
+    // the drain stops after a bounded time or count, so every caller (and a
+    // stop waiting on the GUI thread) gets the link back.
+    QElapsedTimer timer;
+    timer.start();
     int dropped = 0;
     QByteArray report;
-    for (;;) {
-        const int got = readReport(&report, 1024, wait_ms);
+    while (dropped < kClearInputMaxReports) {
+        const qint64 left = kClearInputMaxMs - timer.elapsed();
+        if (left <= 0 && dropped > 0)
+            break;
+        const int got = readReport(&report, 1024, static_cast<int>(std::clamp<qint64>(left, 0, wait_ms)));
         if (got < 0)
             return -1;
         if (got == 0)
-            return dropped;
+            break;
         ++dropped;
     }
+    return dropped;
 }
 
 // ---------------------------------------------------------------- HidDeviceControl

@@ -14,6 +14,9 @@ public:
     QString update_http_host = QStringLiteral("http://update.lumiqor.com:8383");
     QString update_http_url =
         update_http_host + QStringLiteral("/software/version.php?api=1&name=LMQ4720ToolBox&ini=1");
+    // Host of the maker's download pages (an installation setting, not a
+    // settings-file key); opened over HTTPS only.
+    QString download_page_host = QStringLiteral("https://www.lumiqor.com");
     QString res_file_path = QStringLiteral("res/file");
     QString help_cn_file_name = QString::fromUtf8(u8"LMQ472x 工具箱用户指南.pdf");
     QString help_en_file_name = QStringLiteral("Lmq472x tool box user's guide.pdf");

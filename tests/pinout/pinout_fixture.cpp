@@ -42,6 +42,23 @@ QJsonObject smallLib(const QString& chip) {
     return library({packaging(1, {2, 2}, pins)}, {chipType(chip, "QFN 4-PIN", 1)});
 }
 
+QJsonObject tabLib() {
+    const QJsonArray big{pin({"VDD:P"}, {}),
+                         pin({"P0.0", "UART0_TX:O", "I2C0_SCL"}, {"P0", "UART0", "I2C0"}),
+                         pin({"P0.1", "UART0_RX:I", "I2C0_SDA"}, {"P0", "UART0", "I2C0"}),
+                         pin({"P0.2", "UART0_TX:O", "PWM0_CH0:O"}, {"P0", "UART0", "PWM0"}),
+                         pin({"NC:NC"}, {}),
+                         pin({"P0.3", "TIMER0_IN:I", "TIMER0_OUT:O"}, {"P0", "TIMER0"}),
+                         pin({"RESET:I"}, {}),
+                         pin({"P0.4", "ADC_CH0:I", "SWD_CLK:I"}, {"P0", "ADC", "SWD"})};
+    const QJsonObject small = smallLib()["chip_packagings"].toArray()[0].toObject();
+    QJsonObject small2 = small;
+    small2["mark"] = 2;
+    return library({packaging(1, {4, 4}, big), small2},
+                   {chipType("BIG", "QFN 8-PIN", 1), chipType("BIG2", "QFN 8-PIN", 1),
+                    chipType("SMALL", "QFN 4-PIN", 2)});
+}
+
 QByteArray bytes(const QJsonObject& lib) {
     return QJsonDocument(lib).toJson(QJsonDocument::Compact);
 }

@@ -1,0 +1,145 @@
+#include "pinout/pinout_cfg_widgets.h"
+
+#include "combox/my_qcombobox.h"
+#include "pinout/pinout_model.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidgetItem>
+
+namespace {
+
+QGridLayout* rowGrid(QWidget* w, const QString& name) {
+    auto* grid = new QGridLayout(w);
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->setHorizontalSpacing(5);
+    grid->setVerticalSpacing(7);
+    auto* label = new QLabel(name, w);
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setBold(true);
+    label->setFont(f);
+    grid->addWidget(label, 0, 0);
+    return grid;
+}
+
+MyQComboBox* modeCombo(QWidget* parent, bool input_choice) {
+    auto* box = new MyQComboBox(parent);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->addItem(QStringLiteral("Output mode"));
+    if (input_choice)
+        box->addItem(QStringLiteral("Input mode"));
+    return box;
+}
+
+void fitItem(QWidget* w, QListWidgetItem* item) {
+    if (item)
+        item->setSizeHint(QSize(w->minimumSizeHint().width(), 60));
+}
+
+} // namespace
+
+GpioCfgWidget::GpioCfgWidget(QListWidgetItem* item, const QString& name, int def_mode, int def_pull,
+                             bool mode_v, int pull_view, QWidget* parent)
+    : QWidget(parent), item_(item), name_(name), mode_(def_mode), pull_(def_pull) {
+    QGridLayout* grid = rowGrid(this, name);
+    modeBox = modeCombo(this, true);
+    modeBox->setCurrentIndex(def_mode);
+    modeBox->setEnabled(mode_v);
+    grid->addWidget(modeBox, 0, 1);
+    pullBox = new MyQComboBox(this);
+    pullBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pullBox->addItem(QStringLiteral("No pull-up and no pull-down"));
+    pullBox->addItem(QStringLiteral("Pull-up"));
+    if (pull_view != 1)
+        pullBox->addItem(QStringLiteral("Pull-down"));
+    pullBox->setCurrentIndex(def_pull);
+    grid->addWidget(pullBox, 1, 1);
+    auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(modeBox, changed, this, [this](int i) {
+        mode_ = i;
+        emit gpio_changed(name_, mode_, pull_);
+    });
+    connect(pullBox, changed, this, [this](int i) {
+        pull_ = i;
+        emit gpio_changed(name_, mode_, pull_);
+    });
+    fitItem(this, item_);
+}
+
+void GpioCfgWidget::setValues(int mode, int pull) {
+    const QSignalBlocker a(modeBox), b(pullBox);
+    if (mode >= 0 && mode < modeBox->count()) {
+        modeBox->setCurrentIndex(mode);
+        mode_ = mode;
+    }
+    if (pull >= 0 && pull < pullBox->count()) {
+        pullBox->setCurrentIndex(pull);
+        pull_ = pull;
+    }
+}
+
+void GpioCfgWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitItem(this, item_);
+}
+
+TimerOutCfgWidget::TimerOutCfgWidget(QListWidgetItem* item, const QString& name, int def_freq,
+                                     QWidget* parent)
+    : QWidget(parent), item_(item), name_(name), freq_(def_freq) {
+    QGridLayout* grid = rowGrid(this, name);
+    modeBox = modeCombo(this, false);
+    modeBox->setEnabled(false);
+    grid->addWidget(modeBox, 0, 1);
+    auto* label = new QLabel(QStringLiteral("Freq(Hz):"), this);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(label, 1, 0);
+    freqEdit = new QLineEdit(this);
+    grid->addWidget(freqEdit, 1, 1);
+    showFreq();
+    connect(freqEdit, &QLineEdit::textChanged, this, &TimerOutCfgWidget::setFreqText);
+    connect(freqEdit, &QLineEdit::editingFinished, this, &TimerOutCfgWidget::onEditingFinished);
+    fitItem(this, item_);
+}
+
+void TimerOutCfgWidget::showFreq() {
+    const QSignalBlocker block(freqEdit);
+    freqEdit->setText(QString::number(freq_));
+}
+
+void TimerOutCfgWidget::setFreqText(const QString& text) {
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    const QString rest = text.mid(i);
+    if (rest.isEmpty())
+        return;
+    bool digits = rest.size() <= 9;
+    for (const QChar c : rest)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const long long v = digits ? rest.toLongLong() : 0;
+    if (digits && v >= CfgRowSpec::kMinFreq && v <= CfgRowSpec::kMaxFreq) {
+        freq_ = static_cast<int>(v);
+        emit timer_out_changed(name_, 0, freq_);
+        return;
+    }
+    showFreq();
+}
+
+void TimerOutCfgWidget::onEditingFinished() {
+    // "0" or "" leave the field without a frequency: show the last one.
+    if (freqEdit->text() != QString::number(freq_))
+        showFreq();
+}
+
+void TimerOutCfgWidget::setFreq(int freq) {
+    if (freq <= 0)
+        return;
+    freq_ = freq;
+    showFreq();
+}
+
+void TimerOutCfgWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitItem(this, item_);
+}

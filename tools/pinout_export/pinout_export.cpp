@@ -1,0 +1,200 @@
+// lmq-pinout-export: writes the pinout tab's outputs (device-tree overlay,
+// PDF report, chip picture) for a pin configuration file, without a window,
+// for build scripts and CI. It reads the file as the tab's File menu opens
+// it and writes what the tab would write for that state. The tool's
+// settings file is neither read nor written.
+#include "config/config.h"
+#include "fun/fun.h"
+#include "language/languge.h"
+#include "pinout/pinout_model.h"
+#include "pinout/pinout_outputs.h"
+#include "pinout/pinout_picture.h"
+#include "pinout/pinout_report.h"
+#include "version/version.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+const char kUsage[] =
+    "usage: lmq-pinout-export <config.ini> [--overlay F] [--pdf F] [--png F] [--lang en|cn] "
+    "[--strict]\n"
+    "  --overlay F  device-tree overlay\n"
+    "  --pdf F      PDF report\n"
+    "  --png F      chip picture\n"
+    "  --lang       language of the report (default cn, as the tool starts)\n"
+    "  --strict     fail when the file's chip index, selection or configuration\n"
+    "               does not fit and defaults stand in\n"
+    "exit status: 0 done, 1 failed (reason on standard error), 2 usage\n";
+
+struct Options {
+    QString config;
+    QString overlay;
+    QString pdf;
+    QString png;
+    int language = LGM_CN;
+    bool strict = false;
+    bool help = false;
+};
+
+void err(const QString& text) {
+    std::fprintf(stderr, "lmq-pinout-export: %s\n", qPrintable(text));
+}
+
+// False (with the reason) on a usage error.
+bool parseArgs(const QStringList& args, Options* opt, QString* why) {
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const auto value = [&](QString* out) {
+            if (i + 1 >= args.size()) {
+                *why = a + QStringLiteral(" needs a value");
+                return false;
+            }
+            *out = args.at(++i);
+            return true;
+        };
+        if (a == QLatin1String("--overlay")) {
+            if (!value(&opt->overlay))
+                return false;
+        } else if (a == QLatin1String("--pdf")) {
+            if (!value(&opt->pdf))
+                return false;
+        } else if (a == QLatin1String("--png")) {
+            if (!value(&opt->png))
+                return false;
+        } else if (a == QLatin1String("--lang")) {
+            QString lang;
+            if (!value(&lang))
+                return false;
+            if (lang != QLatin1String("en") && lang != QLatin1String("cn")) {
+                *why = QStringLiteral("--lang takes en or cn");
+                return false;
+            }
+            opt->language = lang == QLatin1String("en") ? LGM_EN : LGM_CN;
+        } else if (a == QLatin1String("--strict")) {
+            opt->strict = true;
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            opt->help = true;
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            *why = QStringLiteral("unknown option ") + a;
+            return false;
+        } else if (opt->config.isEmpty()) {
+            opt->config = a;
+        } else {
+            *why = QStringLiteral("one configuration file only");
+            return false;
+        }
+    }
+    if (opt->config.isEmpty() && !opt->help) {
+        *why = QStringLiteral("no configuration file");
+        return false;
+    }
+    return true;
+}
+
+// Where the state the tab arrives at differs from what the file holds:
+// defaults stood in for the chip, the selection or configuration entries.
+QStringList misfits(const QString& path, const PinoutModel& model, const PinoutChipData& d) {
+    QStringList out;
+    FaceConfig asked{QString()};
+    asked.loadTabConfigFile(path, CfgArea::Pinout);
+    const int chip = asked.intCfg(QStringLiteral("PIN_CHIP_TYPE"));
+    if (chip != model.chipIndex())
+        out << QStringLiteral("chip type index %1 does not exist; chip type %2 (%3 %4) stood in")
+                   .arg(chip)
+                   .arg(model.chipIndex())
+                   .arg(d.chip_name, d.chip_type);
+    const auto sel = PinoutModel::readTextList(asked.strCfg(QStringLiteral("PINOUT_SEL")));
+    if (!sel || *sel != d.pin_sel_str)
+        out << QStringLiteral("the selection does not fit %1 %2; defaults stood in")
+                   .arg(d.chip_name, d.chip_type);
+    const QString cfg_text = asked.strCfg(QStringLiteral("PINS_CFG_SEL"));
+    if (!PinoutModel::readListForm(cfg_text)) {
+        out << QStringLiteral("the configuration cannot be read; defaults stood in");
+        return out;
+    }
+    const PinsCfg file_cfg = PinoutModel::readCfgList(cfg_text);
+    for (int g = 0; g < d.group_list.size() && g < d.pins_cfg_sel.size(); ++g) {
+        for (const PinCfgEntry& e : d.pins_cfg_sel.at(g)) {
+            if (!file_cfg.value(g).contains(e))
+                out << QStringLiteral("configuration of group %1: %2 takes the default [%3, %4]")
+                           .arg(d.group_list.at(g), e.name)
+                           .arg(e.mode)
+                           .arg(e.value);
+        }
+    }
+    return out;
+}
+
+int run(const Options& opt) {
+    FaceConfig settings{QString()}; // in memory only: never saved
+    PinoutLibCtrl lib(Fun::getRealPath(Version().res_file_path));
+    lib.loadLibFromInLibPath();
+    PinoutModel model(lib, settings);
+    if (model.loadConfigFromFile(opt.config) != 1) {
+        err(QStringLiteral("%1: not a readable pin configuration file").arg(opt.config));
+        return 1;
+    }
+    if (!model.hasChip()) {
+        err(QStringLiteral("no chip type: no pin library was found"));
+        return 1;
+    }
+    PinoutChipData d = model.data();
+    PinoutOutputs::completePaneCfg(d, d.pins_cfg_sel);
+    const QStringList notes = misfits(opt.config, model, d);
+    for (const QString& n : notes)
+        err((opt.strict ? QStringLiteral("error: ") : QStringLiteral("warning: ")) + n);
+    if (opt.strict && !notes.isEmpty())
+        return 1;
+
+    QString why;
+    if (!opt.overlay.isEmpty() && !PinoutOutputs::savePinoutOverlay(opt.overlay, d, &why)) {
+        err(QStringLiteral("%1: %2").arg(opt.overlay, why));
+        return 1;
+    }
+    if (opt.pdf.isEmpty() && opt.png.isEmpty())
+        return 0;
+    const QImage picture = PinoutPicture::getPinoutPaintPic(d);
+    if (!opt.pdf.isEmpty() &&
+        !PinoutReport::savePinoutReport(opt.pdf, PinoutPicture::reportData(d, picture), opt.language)) {
+        err(QStringLiteral("%1: the PDF report cannot be written").arg(opt.pdf));
+        return 1;
+    }
+    if (!opt.png.isEmpty() && !PinoutPicture::savePicture(opt.png, picture, &why)) {
+        err(QStringLiteral("%1: %2").arg(opt.png, why));
+        return 1;
+    }
+    return 0;
+}
+
+// Standard error carries the program's own reasons only; Qt's notes about
+// the environment (no runtime folder, font fallbacks) would drown them in CI
+// logs. Set LMQ_EXPORT_QT_MESSAGES to see them.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("LMQ_EXPORT_QT_MESSAGES"))
+        std::fprintf(stderr, "%s\n", qPrintable(msg));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Fonts and painting need a GUI application, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietQtMessages);
+    QGuiApplication app(argc, argv);
+    Options opt;
+    QString why;
+    if (!parseArgs(QCoreApplication::arguments(), &opt, &why)) {
+        err(why);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return run(opt);
+}

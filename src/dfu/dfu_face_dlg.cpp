@@ -219,7 +219,9 @@ void DfuFaceDlg::connectEngine() {
         setDfuProgramImageView();
     };
     e->relist_devices = [this] { findUsbDeviceView(); };
-    e->run_export = [this] { dealOutputDfu(); };
+    // The engine pointer is taken now: the worker must not read the owner's
+    // unique_ptr, which is cleared while the engine joins it.
+    e->run_export = [this, e] { dealOutputDfu(e); };
 }
 
 void DfuFaceDlg::initData() {

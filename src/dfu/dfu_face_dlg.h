@@ -108,7 +108,7 @@ private:
     void setProgressView(int value);
     void updateOvered(bool result);
     void funRunOvered();
-    void dealOutputDfu();
+    void dealOutputDfu(DfuUpdateEngine* e);
     bool askUseProgramInMemory();
     bool operationRunning() const;
 

@@ -136,8 +136,7 @@ QString DfuFaceDlg::downloaderPath() {
 
 // Worker thread: reads only export_inputs and output_exe_path, both set
 // before the worker started.
-void DfuFaceDlg::dealOutputDfu() {
-    DfuUpdateEngine* e = update_engine.get();
+void DfuFaceDlg::dealOutputDfu(DfuUpdateEngine* e) {
     e->setStartTime(false);
     e->logHead(DFU_OUTPUT_EXE_STR, DfuLog::BLUE);
     QString path = output_exe_path;

@@ -20,9 +20,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -459,6 +461,27 @@ private slots:
         QVERIFY(log().contains("Generation failure!"));
         QCOMPARE(readFile(settings), QByteArray("keep"));
         fun->setDialogRunner(nullptr);
+    }
+
+    // A dropped ".bin" loads like the load button; refused while a worker runs.
+    void dropImage() {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(image_path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &drop);
+        QCOMPARE(ui().programInfoListWidget->count(), 7);
+
+        device->flash_write_ms = 30;
+        ui().startUpdateBt->click();
+        QDragEnterEvent busy(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        busy.ignore();
+        QApplication::sendEvent(dlg.get(), &busy);
+        QVERIFY(!busy.isAccepted());
+        ui().startUpdateBt->click(); // stop
+        QVERIFY(waitIdle());
     }
 
     void textsFollowLanguage() {

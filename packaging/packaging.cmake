@@ -10,6 +10,11 @@ install(TARGETS LMQ472xToolBox RUNTIME DESTINATION ${LMQ_OPT})
 install(FILES ${LMQ_PKG_DIR}/LMQ472xToolBox.install DESTINATION ${LMQ_OPT})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/file ${PROJECT_SOURCE_DIR}/res/image DESTINATION ${LMQ_OPT}/res
         PATTERN "src" EXCLUDE PATTERN "README.md" EXCLUDE)
+# The user guides and demo archives that the build makes.
+if(LMQ_DELIVERED_DIR)
+  install(DIRECTORY ${LMQ_DELIVERED_DIR}/ DESTINATION ${LMQ_OPT}/res/file
+          FILES_MATCHING PATTERN "*.pdf" PATTERN "*.zip")
+endif()
 if(TARGET LMQ472xDfu)
   install(TARGETS LMQ472xDfu RUNTIME DESTINATION ${LMQ_OPT}/res/file)
 endif()

@@ -1,7 +1,5 @@
 #include "dfu_device/sim_dfu_device.h"
 
-#include "dfu/crc32.h"
-
 #include <QtEndian>
 #include <chrono>
 
@@ -22,6 +20,18 @@ QByteArray byte(int v) {
 
 quint32 le32(const QByteArray& d, int at) {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(d.constData()) + at);
+}
+
+// The standard CRC-32 (reflected 0x04C11DB7, start and final XOR all ones),
+// bit by bit as the device firmware computes it.
+quint32 deviceCrc32(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<quint8>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }
 
 } // namespace
@@ -218,7 +228,7 @@ void SimDfuDevice::onFinish() {
     bool complete;
     {
         std::lock_guard<std::mutex> lock(state_mutex);
-        crc = Crc32().calcCrc32(received);
+        crc = deviceCrc32(received);
         complete = started && received.size() == image_size;
         verified = complete && crc == image_crc;
         started = false;

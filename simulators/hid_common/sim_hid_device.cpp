@@ -123,6 +123,12 @@ bool SimHidDevice::presentAt(Clock::time_point now) const {
     return present || (comes_back && now >= back_at);
 }
 
+bool SimHidDevice::presence(int* generation_now) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    *generation_now = generation;
+    return presentAt(Clock::now());
+}
+
 void SimHidDevice::setPath(const QString& path_) {
     std::lock_guard<std::mutex> lock(mutex);
     path = path_;

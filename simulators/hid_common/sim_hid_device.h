@@ -68,6 +68,7 @@ protected:
 private:
     friend class SimHidBackend;
     friend class SimHidHandle;
+    friend class HidBridgePublisher;
 
     // Host side, used by the backend's handles. session identifies the open.
     bool hostOpen(quint64* session);
@@ -75,6 +76,8 @@ private:
     int hostWrite(quint64 session, const QByteArray& report);
     int hostRead(quint64 session, QByteArray* report, int max_len, int timeout_ms);
     bool presentAt(Clock::time_point now) const; // caller holds mutex
+    // Present now, and the generation that names its current appearance.
+    bool presence(int* generation) const;
     void setPath(const QString& path);
 
     const quint16 vid;

@@ -2,10 +2,14 @@
 // It publishes a pseudo-terminal under the tool's virtual port folder, so
 // the board shows up in the RF test tab's port list, and answers the HCI test
 // commands until SIGINT or SIGTERM.
+#include "hid_common/hid_bridge_publisher.h"
+#include "rf_test_board/rf_test_board_hid.h"
 #include "rf_test_board/rf_test_board_serial.h"
+#include "serial_port/hid_bridge.h"
 #include "serial_port/serial_port_ctrl.h"
 
 #include <QCoreApplication>
+#include <QPair>
 #include <QStringList>
 
 #include <csignal>
@@ -16,11 +20,42 @@ namespace {
 
 void usage() {
     std::printf("usage: lmq-sim-rf-board [--name NAME] [--dir DIR] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
-                "  --name      name of the virtual port (default rf-test-board)\n"
-                "  --dir       folder of the virtual ports (default %s)\n"
-                "  --rx-rate   packets counted per second in a receiver test (default 1600)\n"
-                "  --rssi-dbm  RSSI reported by Read RSSI (default -60)\n",
-                qPrintable(SerialPortFind::virtualPortDir()));
+                "                        [--air NAME [--loss P] [--channel-loss CH:P[,CH:P...]] [--seed N]]\n"
+                "                        [--hid NAME] [--hid-dir DIR]\n"
+                "  --name          name of the virtual port (default rf-test-board)\n"
+                "  --dir           folder of the virtual ports (default %s)\n"
+                "  --rx-rate       packets counted per second in a receiver test (default 1600)\n"
+                "  --rssi-dbm      RSSI reported by Read RSSI (default -60)\n"
+                "  --air           join a simulated air: boards on the same air hear each other's\n"
+                "                  transmitter tests in their receiver tests (instead of --rx-rate)\n"
+                "  --loss          share of the packets on the air this board misses (0 to 1)\n"
+                "  --channel-loss  extra share missed on a channel, e.g. 5:0.1,17:0.5\n"
+                "  --seed          seed of the random losses (default 1)\n"
+                "  --hid           also appear as a USB HID tunnel device of this name\n"
+                "  --hid-dir       virtual HID device folder (default %s)\n",
+                qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
+}
+
+bool parseShare(const QString& text, double* out) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || v < 0.0 || v > 1.0)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool parseChannelLoss(const QString& text, QList<QPair<int, double>>* out) {
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        bool ok = false;
+        const int ch = parts.value(0).toInt(&ok);
+        double share = 0.0;
+        if (parts.size() != 2 || !ok || ch < 0 || ch > 39 || !parseShare(parts[1], &share))
+            return false;
+        out->append({ch, share});
+    }
+    return true;
 }
 
 } // namespace
@@ -38,6 +73,12 @@ int main(int argc, char** argv) {
     QString name = QStringLiteral("rf-test-board");
     int rx_rate = 1600;
     double rssi_dbm = -60.0;
+    QString air;
+    double loss = 0.0;
+    QList<QPair<int, double>> channel_loss;
+    quint32 seed = 1;
+    QString hid_name;
+    QString hid_dir;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -51,6 +92,18 @@ int main(int argc, char** argv) {
             rx_rate = args[++i].toInt(&ok);
         else if (arg == QLatin1String("--rssi-dbm") && has_value)
             rssi_dbm = args[++i].toDouble(&ok);
+        else if (arg == QLatin1String("--air") && has_value)
+            ok = RfAir::validName(air = args[++i]);
+        else if (arg == QLatin1String("--loss") && has_value)
+            ok = parseShare(args[++i], &loss);
+        else if (arg == QLatin1String("--channel-loss") && has_value)
+            ok = parseChannelLoss(args[++i], &channel_loss);
+        else if (arg == QLatin1String("--seed") && has_value)
+            seed = args[++i].toUInt(&ok);
+        else if (arg == QLatin1String("--hid") && has_value)
+            hid_name = args[++i];
+        else if (arg == QLatin1String("--hid-dir") && has_value)
+            hid_dir = args[++i];
         else
             ok = false;
         if (!ok || name.isEmpty() || name.contains(QLatin1Char('/'))) {
@@ -60,6 +113,10 @@ int main(int argc, char** argv) {
     }
 
     RfTestBoardSerial board;
+    board.board().joinAir(air, seed);
+    board.board().air().setLoss(loss);
+    for (const auto& ch : qAsConst(channel_loss))
+        board.board().air().setChannelLoss(ch.first, ch.second);
     board.board().setRxRate(rx_rate);
     board.board().setRssiDbm(rssi_dbm);
     if (!board.open(name)) {
@@ -69,6 +126,26 @@ int main(int argc, char** argv) {
     }
     std::printf("RF test board on %s, published as %s\n", qPrintable(board.slavePath()),
                 qPrintable(board.publishedPath()));
+    // The same answers behind USB HID: a second board object, as a real board
+    // answers on each interface.
+    auto hid_board = std::make_shared<RfTestBoardHid>();
+    if (!hid_name.isEmpty()) {
+        hid_board->board().joinAir(air, seed + 1);
+        hid_board->board().air().setLoss(loss);
+        for (const auto& ch : qAsConst(channel_loss))
+            hid_board->board().air().setChannelLoss(ch.first, ch.second);
+    }
+    hid_board->board().setRxRate(rx_rate);
+    hid_board->board().setRssiDbm(rssi_dbm);
+    HidBridgePublisher hid(hid_board);
+    if (!hid_name.isEmpty()) {
+        QString error;
+        if (!hid.publish(hid_name, hid_dir, &error)) {
+            std::fprintf(stderr, "lmq-sim-rf-board: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("USB HID tunnel published as %s\n", qPrintable(hid.socketPath()));
+    }
     std::printf("Open \"%s\" in the RF test tab; stop with Ctrl+C.\n", qPrintable(name));
     std::fflush(stdout);
 
@@ -76,6 +153,7 @@ int main(int argc, char** argv) {
     sigwait(&stop_signals, &sig);
     std::printf("Signal %d: closing %s\n", sig, qPrintable(board.publishedPath()));
     board.close();
+    hid.stop();
     std::printf("Stopped after %d commands.\n", static_cast<int>(board.board().receivedPackets().size()));
     return 0;
 }

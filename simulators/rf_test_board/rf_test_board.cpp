@@ -28,18 +28,28 @@ QByteArray le16(int value) {
     return out;
 }
 
-// Air time of one test packet in microseconds, by PHY and payload length.
+// Air time of one test packet in microseconds, from the packet layout of
+// each PHY: preamble, access address, header, payload and CRC (LE 1M: 1 + 4 +
+// 2 + len + 3 bytes at 1 us per bit; LE 2M: a 2-byte preamble at 0.5 us per
+// bit); on the coded PHY an 80 us preamble, the access address, CI and TERM1
+// at S=8, then header, payload, CRC and TERM2 at S=8 or S=2.
 int airTimeUs(int phy, int len) {
     switch (phy) {
     case 1:
-        return 80 + 8 * len;
+        return (1 + 4 + 2 + len + 3) * 8;
     case 2:
-        return 40 + 4 * len;
+        return (2 + 4 + 2 + len + 3) * 4;
     case 4:
-        return 462 + 16 * len;
+        return 80 + (32 + 2 + 3) * 8 + ((2 + len + 3) * 8 + 3) * 2;
     default:
-        return 720 + 64 * len;
+        return 80 + (32 + 2 + 3) * 8 + ((2 + len + 3) * 8 + 3) * 8;
     }
+}
+
+// A chip in test mode starts one packet every I(L) = ceil((L + 249) / 625)
+// x 625 us, L being the packet's air time.
+int packetIntervalUs(int phy, int len) {
+    return (airTimeUs(phy, len) + 249 + 624) / 625 * 625;
 }
 
 } // namespace
@@ -130,6 +140,8 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
     switch (opcode) {
     case OP_RESET:
         if (status == 0) {
+            if (test_mode == Mode::Tx)
+                air_link->endTransmission();
             test_mode = Mode::Idle;
             ++test_generation;
             packet_count = 0;
@@ -154,9 +166,14 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
             return commandComplete(opcode, status);
         test_mode = Mode::Tx;
         const quint64 gen = ++test_generation;
+        // On an air the packets go out one interval apart.
+        air_link->startTransmission(u8(params, 0), u8(params, 3),
+                                    packetIntervalUs(u8(params, 3), u8(params, 1)), packet_count);
         if (packet_count > 0 && !fault.no_end_report) {
             // The firmware ends a counted test by itself and reports it.
-            const double air_ms = airTimeUs(u8(params, 3), u8(params, 1)) * packet_count / 1000.0;
+            // The test ends with the interval of its last packet.
+            const double air_ms =
+                packetIntervalUs(u8(params, 3), u8(params, 1)) * double(packet_count) / 1000.0;
             const int end_status = fault.status_opcode == OP_LE_END ? fault.status : 0;
             end_report.report = commandComplete(OP_LE_END, end_status, le16(0));
             end_report.delay_ms = static_cast<int>(std::ceil(air_ms)) + 1;
@@ -173,13 +190,23 @@ QByteArray RfTestBoard::answer(int opcode, const QByteArray& params, int status)
             test_mode = Mode::Rx;
             ++test_generation;
             rx_start = Clock::now();
+            rx_start_ns = RfAir::nowNs();
+            rx_channel = u8(params, 0);
+            rx_phy = u8(params, 1);
         }
         return commandComplete(opcode, status);
     }
     case OP_LE_END: {
         if (status != 0)
             return commandComplete(opcode, status, le16(0));
-        const int count = test_mode == Mode::Rx ? rxCountNow() : 0;
+        int count = 0;
+        if (test_mode == Mode::Rx)
+            count = air_link->enabled()
+                        ? std::min(65535,
+                                   air_link->receivedPackets(rx_channel, rx_phy, rx_start_ns, RfAir::nowNs()))
+                        : rxCountNow();
+        else if (test_mode == Mode::Tx)
+            air_link->endTransmission();
         test_mode = Mode::Idle;
         ++test_generation;
         return commandComplete(opcode, 0, le16(count));
@@ -299,6 +326,11 @@ void RfTestBoard::setRssiDefaultEvery(int n) {
     std::lock_guard<std::mutex> lock(mutex);
     rssi_default_every = std::max(0, n);
     rssi_reads = 0;
+}
+
+void RfTestBoard::joinAir(const QString& name, quint32 seed) {
+    std::lock_guard<std::mutex> lock(mutex);
+    air_link = std::make_unique<RfAir>(name, seed);
 }
 
 void RfTestBoard::setRssiDbm(double dbm) {

@@ -7,8 +7,10 @@
 //
 // Replies leave through an output queue served by the board's own thread, so
 // that slow replies, replies split over several writes and the end report of
-// a counted transmitter test (sent N x air time after the start) arrive on
+// a counted transmitter test (sent N packet intervals after the start) arrive on
 // the line the way a real board sends them.
+#include "rf_test_board/rf_air.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -16,6 +18,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -72,6 +75,11 @@ public:
     void setRssiDefaultEvery(int n);
     // The RSSI reported, in dBm.
     void setRssiDbm(double dbm);
+    // Joins a simulated air (see rf_air.h): the board's transmitter tests go
+    // on it, and its receiver tests count what others send there instead of
+    // the fixed receive rate. Set before the first command.
+    void joinAir(const QString& name, quint32 seed = 1);
+    RfAir& air() { return *air_link; }
 
     // For tests: packets received, replies written, commands that came in
     // while an earlier reply had not gone out yet (an overlap on the link).
@@ -131,4 +139,8 @@ private:
     int rssi_default_every = 8;
     int rssi_reads = 0;
     double rssi_dbm = -60.0;
+    int rx_channel = 0;
+    int rx_phy = 1;
+    qint64 rx_start_ns = 0;
+    std::unique_ptr<RfAir> air_link = std::make_unique<RfAir>();
 };

@@ -8,6 +8,7 @@ RfTestBoardHid::RfTestBoardHid(quint16 vid, quint16 pid, int interface_number)
 }
 
 RfTestBoardHid::~RfTestBoardHid() {
+    setUnrequestedEvery(0);
     core.setSink(nullptr);
     core.setVanishHandler(nullptr);
 }
@@ -69,4 +70,25 @@ void RfTestBoardHid::write(const RfBoardOutput& out) {
     report.append(static_cast<char>(CMD_HCI));
     report.append(out.reply);
     queueInputReport(report);
+}
+
+void RfTestBoardHid::setUnrequestedEvery(int period_ms) {
+    stream_stop = true;
+    if (streamer.joinable())
+        streamer.join();
+    if (period_ms <= 0)
+        return;
+    stream_stop = false;
+    streamer = std::thread([this, period_ms] {
+        while (!stream_stop) {
+            QByteArray report;
+            report.append(static_cast<char>(REPORT_ID));
+            report.append('\x40');
+            const int n = unrequested_sent++;
+            report.append(static_cast<char>(n & 0xFF));
+            report.append(static_cast<char>((n >> 8) & 0xFF));
+            queueInputReport(report);
+            std::this_thread::sleep_for(std::chrono::milliseconds(period_ms));
+        }
+    });
 }

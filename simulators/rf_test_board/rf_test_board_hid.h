@@ -2,6 +2,9 @@
 #include "hid_common/sim_hid_device.h"
 #include "rf_test_board/rf_test_board.h"
 
+#include <atomic>
+#include <thread>
+
 // The RF test board behind USB HID: output reports 0A 30 carry HCI command
 // packets, and each reply comes back as one input report 0A 30 + HCI event.
 // The same report ID answers the identity queries: 0A 00 01 (version),
@@ -24,6 +27,11 @@ public:
     // answer; -1 answers all.
     void setIdentityNoReply(int command);
 
+    // Sends an input report of its own (0A 40 and a running number) every
+    // period_ms, as a board that reports status unasked; 0 stops it.
+    void setUnrequestedEvery(int period_ms);
+    int unrequestedSent() const { return unrequested_sent; }
+
     RfTestBoard& board() { return core; }
 
 protected:
@@ -37,5 +45,8 @@ private:
     QByteArray mac = QByteArray::fromHex("112233445566");
     QByteArray pair_mac = QByteArray::fromHex("AABBCCDDEEFF");
     int identity_no_reply = -1;
+    std::thread streamer;
+    std::atomic<bool> stream_stop{false};
+    std::atomic<int> unrequested_sent{0};
     RfTestBoard core;
 };

@@ -2,6 +2,7 @@
 # (pseudo-terminal) and through the USB HID tunnel; plus a stand-alone
 # program that publishes it as a virtual serial port.
 add_library(lmq_sim_rf_test_board STATIC
+  ${LMQ_DIR}/rf_air.h ${LMQ_DIR}/rf_air.cpp
   ${LMQ_DIR}/rf_test_board.h ${LMQ_DIR}/rf_test_board.cpp
   ${LMQ_DIR}/rf_test_board_serial.h ${LMQ_DIR}/rf_test_board_serial.cpp
   ${LMQ_DIR}/rf_test_board_hid.h ${LMQ_DIR}/rf_test_board_hid.cpp)

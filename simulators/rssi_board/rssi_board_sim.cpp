@@ -145,7 +145,15 @@ void RssiBoardSim::sendScan(double t_ms) {
         if (other_last != last)
             out.append(buildReport(scanValues(first, other_last, t_ms)));
     }
-    QByteArray frame = buildReport(scanValues(first, last, t_ms));
+    QVector<int> values = scanValues(first, last, t_ms);
+    if (roll(f.odd_value_per_mille)) {
+        // A reading the radio cannot give: the byte carries it all the same.
+        static const int odd[] = {0, 1, 42, 127, -128};
+        std::lock_guard<std::mutex> lock(state_mutex);
+        const int at = std::uniform_int_distribution<int>(0, values.size() - 1)(rng);
+        values[at] = odd[std::uniform_int_distribution<int>(0, 4)(rng)];
+    }
+    QByteArray frame = buildReport(values);
     if (roll(f.corrupt_per_mille))
         frame[frame.size() - 1] = char(frame.back() ^ 0x10);
     out.append(frame);

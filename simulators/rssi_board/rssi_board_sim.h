@@ -7,9 +7,9 @@
 // full range gives about 20 scans per second; never faster than one scan per
 // 10 ms). The spectrum is a noise floor, three strong advertising channels
 // and a wide interferer that wanders across the band. With faults on, some
-// frames are corrupt, some are built for another range, and garbage appears
-// between frames. Like a real board it keeps streaming when the host closes
-// the port; stop() unplugs it.
+// frames are corrupt, some are built for another range, some carry a value
+// no RSSI can have (0, positive, -128), and garbage appears between frames. Like a real board it keeps
+// streaming when the host closes the port; stop() unplugs it.
 #include "serial_common/pty_device.h"
 
 #include <QByteArray>
@@ -26,11 +26,12 @@ public:
     enum class Answer { Accept, Refuse, Silent };
 
     struct Faults {
-        int corrupt_per_mille = 0; // frame with a wrong checksum
-        int foreign_per_mille = 0; // frame for another channel range
-        int garbage_per_mille = 0; // random bytes before the frame
+        int corrupt_per_mille = 0;   // frame with a wrong checksum
+        int foreign_per_mille = 0;   // frame for another channel range
+        int garbage_per_mille = 0;   // random bytes before the frame
+        int odd_value_per_mille = 0; // a frame with one value of 0, above 0 or -128
     };
-    static Faults typicalFaults() { return {20, 20, 30}; }
+    static Faults typicalFaults() { return {20, 20, 30, 30}; }
 
     explicit RssiBoardSim(quint32 seed = 1);
     ~RssiBoardSim();

@@ -35,6 +35,9 @@ ExtendedComboBox::ExtendedComboBox(QWidget* parent, int font_pixel_size, QComboB
 void ExtendedComboBox::initFilter() {
     setFocusPolicy(Qt::StrongFocus);
     setEditable(true);
+    // The edit only filters: a typed text never becomes an entry, so the
+    // index a panel stores always points into its fixed list.
+    setInsertPolicy(QComboBox::NoInsert);
     filter_model = new QSortFilterProxyModel(this);
     filter_model->setFilterCaseSensitivity(Qt::CaseInsensitive);
     filter_model->setSourceModel(model());
@@ -45,6 +48,12 @@ void ExtendedComboBox::initFilter() {
     completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     setCompleter(completer_);
     connect(lineEdit(), &QLineEdit::textChanged, this, &ExtendedComboBox::findTextChanged);
+    // Enter may also reach the edit itself (passed on by the completer's
+    // list): the same rule holds there.
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (findText(lineEdit()->text(), Qt::MatchExactly) < 0)
+            applyEnterRule();
+    });
     connect(completer_, QOverload<const QString&>::of(&QCompleter::activated), this,
             &ExtendedComboBox::on_completer_activated);
 }
@@ -90,13 +99,21 @@ void ExtendedComboBox::showPopup() {
 
 void ExtendedComboBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
-        QStringList entries;
-        for (int i = 0; i < count(); ++i)
-            entries << itemText(i);
-        setCurrentIndex(extendedComboEnterIndex(entries, find_list_item, currentIndex()));
+        applyEnterRule();
         // Both lists: the box's own and the completer's filtered one.
         hidePopup();
         completer_->popup()->hide();
     }
     QComboBox::keyPressEvent(event);
+}
+
+void ExtendedComboBox::applyEnterRule() {
+    QStringList entries;
+    for (int i = 0; i < count(); ++i)
+        entries << itemText(i);
+    setCurrentIndex(extendedComboEnterIndex(entries, find_list_item, currentIndex()));
+    // Text that matched nothing is dropped: the edit shows the entry that
+    // stays current.
+    if (currentIndex() >= 0)
+        setEditText(itemText(currentIndex()));
 }

@@ -38,6 +38,8 @@ protected:
 
 private:
     void initFilter();
+    // Enter: select the entry of the filter rule and show its text.
+    void applyEnterRule();
 
     QFont font_;
     QFontMetrics metrics;

@@ -3,7 +3,6 @@
 #include "fun/fun.h"
 #include "version/version.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -20,6 +19,14 @@ bool splitKeyValue(const QString& line, QString* key, QString* value) {
     *value = line.mid(eq + 1);
     return true;
 }
+
+bool hasControlChar(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
 } // namespace
 
 FaceConfig::FaceConfig(const QString& name) : file_name(name) {
@@ -111,6 +118,11 @@ bool FaceConfig::setToIntCfgStrValue(CfgArea area, const QString& key, const QSt
 }
 
 bool FaceConfig::setToStrCfgValue(CfgArea area, const QString& key, const QString& value) {
+    // A line break inside a value would split its line in the file, and the
+    // next start would read something else; other control characters have
+    // no place in a port name, a filter or a path either.
+    if (hasControlChar(value))
+        return false;
     for (auto& kv : str_sections[idx(area)]) {
         if (kv.first == key) {
             kv.second = value;
@@ -153,12 +165,15 @@ bool FaceConfig::decode(const QString& line) {
 }
 
 void FaceConfig::loadConfig() {
-    QFile file(file_name);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
+    const FileReadResult file = Fun::readRegularFile(file_name, kSettingsFileLimit);
+    if (file.ok)
+        loadConfigData(file.data);
+}
+
+void FaceConfig::loadConfigData(const QByteArray& bytes) {
     // A byte-order mark stays a character, so a first line that starts with
     // one carries an unknown key and is skipped.
-    std::optional<QString> text = Fun::decodeUtf8(file.readAll());
+    const std::optional<QString> text = Fun::decodeUtf8(bytes);
     if (!text)
         return;
     const QStringList lines = text->split(QLatin1Char('\n'));
@@ -209,12 +224,18 @@ bool FaceConfig::saveConfg() const {
 }
 
 int FaceConfig::loadTabConfigFile(const QString& path, CfgArea area) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    std::optional<QString> text = Fun::decodeUtf8(file.readAll());
+    const FileReadResult file = Fun::readRegularFile(path, kSettingsFileLimit);
+    return file.ok ? loadTabConfigData(file.data, area) : -1;
+}
+
+int FaceConfig::loadTabConfigData(const QByteArray& bytes, CfgArea area) {
+    std::optional<QString> text = Fun::decodeUtf8(bytes);
     if (!text)
         return -1;
+    // Editors on some systems start UTF-8 files with a byte-order mark; it
+    // would otherwise hide the first key.
+    if (text->startsWith(QChar(0xFEFF)))
+        text->remove(0, 1);
     return loadTabConfigText(*text, area);
 }
 

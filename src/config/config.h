@@ -31,6 +31,8 @@ public:
     bool setIntCfgValue(const QString& key, bool value) { return setIntCfgValue(key, value ? 1 : 0); }
     bool setIntCfgValue(const QString& key, const char*) = delete;
     bool setIntCfgStrValue(const QString& key, const QString& text);
+    // Text setters refuse a value holding a control character (line feed,
+    // carriage return, ...): the file keeps one line per key.
     bool setStrCfgValue(const QString& key, const QString& value);
 
     bool setToIntCfgValue(CfgArea area, const QString& key, int value);
@@ -72,6 +74,8 @@ public:
     // Reads the settings file if it exists; an unreadable or garbled file
     // leaves the defaults.
     void loadConfig();
+    // The same for the bytes of a settings file already read.
+    void loadConfigData(const QByteArray& bytes);
     // Writes the settings file atomically (temporary file renamed over the old
     // one), so a failed save keeps the previous file. Returns false on failure.
     bool saveConfg() const;
@@ -105,9 +109,13 @@ public:
 
     // Reads a per-tab configuration file (lines key=value, no check
     // character) into the given area. Returns the number of values stored,
-    // or -1 when the file cannot be read as UTF-8 text.
+    // or -1 when the file is not a regular file of at most 1 MiB or not
+    // strict UTF-8 (nothing is stored then). A leading byte-order mark is
+    // skipped.
     int loadTabConfigFile(const QString& path, CfgArea area);
-    // The same for text already read.
+    // The same for the bytes of a file already read (-1 unless UTF-8), and
+    // for text already decoded.
+    int loadTabConfigData(const QByteArray& bytes, CfgArea area);
     int loadTabConfigText(const QString& text, CfgArea area);
 
     static QString calcStrKey(const QString& text, int tail = 0);

@@ -1,7 +1,8 @@
 #include "dfu/dfu_program.h"
 
+#include "fun/fun.h"
 #include <QCryptographicHash>
-#include <QFile>
+
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -66,11 +67,12 @@ void DfuProgramHead::clear() {
 
 bool DfuProgram::loadProgramFile(const QString& path) {
     clear();
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+    // A named pipe or a device would block a plain open, a huge file would
+    // be read whole: only a regular file up to the image limit is taken.
+    const FileReadResult file = Fun::readRegularFile(path, kFirmwareImageFileLimit);
+    if (!file.ok)
         return false;
-    const QByteArray datas = file.readAll();
-    file.close();
+    const QByteArray& datas = file.data;
     if (!checkProgramFile(datas)) {
         clear();
         return false;

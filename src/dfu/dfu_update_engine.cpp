@@ -86,9 +86,11 @@ int DfuUpdateEngine::buffSizeItem(int stored) {
 }
 
 void DfuUpdateEngine::loadSettings(const FaceConfig& cfg) {
-    device_buff_size = buffSizeItem(cfg.intCfg(QStringLiteral("DFU_BUUF_SIZE")));
-    const int wait = cfg.intCfg(QStringLiteral("DFU_TRANS_WAIT"));
-    trans_wait = wait >= 0 && wait <= 1000 ? wait : 0;
+    // A stored size within the box's range is used as stored (the box shows
+    // the next item up); one outside it is used as the box shows it (128).
+    const int size = cfg.intCfg(QStringLiteral("DFU_BUUF_SIZE"));
+    device_buff_size = size > 0 && size <= 1024 ? size : buffSizeItem(size);
+    trans_wait = qBound(0, cfg.intCfg(QStringLiteral("DFU_TRANS_WAIT")), 1000);
     dld_completed_mode = cfg.intCfg(QStringLiteral("DFU_COMPLETES_MODE")) == 1 ? 1 : 0;
 }
 

@@ -54,6 +54,10 @@ public:
     std::atomic<int> device_buff_size{256};
     std::atomic<int> trans_wait{0};
     std::atomic<int> dld_completed_mode{0};
+    // When set, the wait for the restarted device accepts only the board
+    // with this serial number (several boards flashed at once). Set before
+    // a start only.
+    QString track_serial;
 
     // Takes DFU_BUUF_SIZE, DFU_TRANS_WAIT and DFU_COMPLETES_MODE from the
     // settings store, brought into range as the tab's controls show them.
@@ -102,6 +106,12 @@ public:
     qint64 lastTransferNs() const { return last_transfer_ns; }
     int progressValue() const { return progress_value; }
 
+    // The operation log, for the export that runs on the function worker:
+    // restart the clock (clears the log), a numbered heading, a result line.
+    void setStartTime(bool view);
+    void logHead(int text_id, Rgb color);
+    void logResult(const QString& text, Rgb color, bool tail = true, int level = 2);
+
 signals:
     void log_view_updated(const QString& html, bool clear);
     void progress_updated(int value);
@@ -140,10 +150,7 @@ private:
     HidReadResult sendAndRead(const QByteArray& cmd, int timeout_ms = CMD_REPLY_MS);
 
     // Log and progress.
-    void setStartTime(bool view);
     void logMessage(const QString& html, bool clear = false);
-    void logHead(int text_id, Rgb color);
-    void logResult(const QString& text, Rgb color, bool tail = true, int level = 2);
     void logOk(bool ok, int ok_id, int fail_id);
     void setVersionView(int area, const QByteArray& version);
     QString elapsedTail() const;

@@ -265,8 +265,11 @@ bool DfuUpdateEngine::waitDeviceRestart(int timeout) {
     bool found = false;
     while (!found && waited.elapsed() < timeout && running()) {
         const int n = hid->list_ctrl.findDevice();
-        for (int i = 0; i < n && !found && running(); ++i)
+        for (int i = 0; i < n && !found && running(); ++i) {
+            if (!track_serial.isEmpty() && hid->list_ctrl.getIndexDeviceInfo(i).serial_number != track_serial)
+                continue; // another board of the same kind
             found = deviceRunsImage(hid->list_ctrl.getIndexDevicePath(i));
+        }
         if (!found) {
             QThread::msleep(50); // a rebooting device needs a while to appear
             setProgress(int(qMin<qint64>(100, 100 * waited.elapsed() / timeout)));

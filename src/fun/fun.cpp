@@ -134,12 +134,17 @@ FileReadResult Fun::readRegularFile(const QString& path, qint64 max_bytes) {
 }
 
 QString Fun::getRealPath(const QString& relative) {
+    // An absolute path names its file already.
+    if (relative.startsWith(QLatin1Char('/')))
+        return relative;
     QString rel = relative;
-    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (rel.startsWith(QLatin1String("./")))
+    // One leading separator (or "." and a separator) stands for the root
+    // itself and merges into the joining separator.
+    if (rel.startsWith(QLatin1String(".\\")) || rel.startsWith(QLatin1String("./")))
         rel.remove(0, 2);
-    while (rel.startsWith(QLatin1Char('/')))
+    else if (rel.startsWith(QLatin1Char('\\')))
         rel.remove(0, 1);
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return platform::executableDir() + QLatin1Char('/') + rel;
 }
 
@@ -168,15 +173,13 @@ void Fun::explorerViewFile(const QString& path) {
         platform::showInFileManager(path);
 }
 
-void Fun::openRun(const QString& path, bool jump) {
+bool Fun::openRun(const QString& path, bool jump) {
     QFileInfo info(path);
     if (!info.exists())
-        return;
-    if (jump && QDir::setCurrent(info.absolutePath())) {
-        platform::openWithDefaultApp(info.fileName());
-        return;
-    }
-    platform::openWithDefaultApp(path);
+        return false;
+    if (jump && QDir::setCurrent(info.absolutePath()))
+        return platform::openWithDefaultApp(info.fileName());
+    return platform::openWithDefaultApp(path);
 }
 
 void Fun::killTask(const QString& name_or_path) {
@@ -250,11 +253,59 @@ QString Fun::safeMemberName(const QString& name) {
 }
 
 namespace {
+// The process's file-creation mask (read without changing it, which umask()
+// cannot do safely beside other threads).
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+// File type of a member as a Unix zip stores it (upper half of the external
+// attributes); 0 when the archive carries none (made elsewhere).
+quint32 memberFileType(const QuaZipFileInfo64& info) {
+    const int made_on = info.versionCreated >> 8;
+    if (made_on != 3) // 3: Unix
+        return 0;
+    return (info.externalAttr >> 16) & S_IFMT;
+}
+
+// Mode of an extracted file: the archive's permission bits (owner read and
+// write always), never write for group or others, and never more than the
+// umask allows.
+mode_t extractedMode(QFileDevice::Permissions perms) {
+    mode_t mode = 0666;
+    if (perms) {
+        mode = 0600;
+        const std::pair<QFileDevice::Permission, mode_t> bits[] = {{QFileDevice::ExeOwner, 0100},
+                                                                   {QFileDevice::ReadGroup, 0040},
+                                                                   {QFileDevice::ExeGroup, 0010},
+                                                                   {QFileDevice::ReadOther, 0004},
+                                                                   {QFileDevice::ExeOther, 0001}};
+        for (const auto& [perm, bit] : bits)
+            if (perms & perm)
+                mode |= bit;
+    }
+    return mode & ~currentUmask() & ~static_cast<mode_t>(022);
+}
+
 bool extractCurrent(QuaZip& zip, const QString& target, QFileDevice::Permissions perms) {
     QuaZipFile member(&zip);
     if (!member.open(QIODevice::ReadOnly))
         return false;
     QDir().mkpath(QFileInfo(target).absolutePath());
+    // A link left at the target name would carry the write elsewhere.
+    if (QFileInfo(target).isSymLink())
+        QFile::remove(target);
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -268,9 +319,7 @@ bool extractCurrent(QuaZip& zip, const QString& target, QFileDevice::Permissions
     if (n < 0 || member.getZipError() != UNZ_OK)
         return false;
     out.close();
-    if (perms)
-        out.setPermissions(perms | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return ::chmod(QFile::encodeName(target).constData(), extractedMode(perms)) == 0;
 }
 
 bool isProgramMember(const QString& safe_name, QFileDevice::Permissions perms) {
@@ -309,6 +358,11 @@ UnpackResult Fun::unpackZip(const QString& archive, const QString& out_dir) {
             QDir().mkpath(target);
             continue;
         }
+        // Links, devices and pipes are not files to unpack: a link member
+        // would come out as a file holding the link's target text.
+        const quint32 type = memberFileType(info);
+        if (type != 0 && type != S_IFREG)
+            continue;
         const QFileDevice::Permissions perms = info.getPermissions();
         if (!extractCurrent(zip, target, perms)) {
             result.ok = false;

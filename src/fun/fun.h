@@ -58,7 +58,8 @@ public:
 
     static void runSystemCmdNoViewShell(const QString& program, const QStringList& args = {});
     static void explorerViewFile(const QString& path);
-    static void openRun(const QString& path, bool jump = false);
+    // False when the file is missing or no opener could be started.
+    static bool openRun(const QString& path, bool jump = false);
     static void killTask(const QString& name_or_path);
     static QStringList getWindowsRunProgram(const QString& prefix = QString());
     static void killNameTask(const QString& name_or_path);

@@ -47,16 +47,16 @@ QString FunUi::runGuarded(bool save, const QString& title, const QString& start,
         return QString();
     }
     dialog_shown = true;
-    // The remembered title finds the dialog again; a default one is not
-    // passed on, so the platform shows its own.
+    // The dialog carries the remembered title, the default one included:
+    // a second request finds the shown dialog by it.
     dialog_title = !title.isEmpty() ? title : QString::fromUtf8(save ? u8"另存为" : u8"打开");
     QString chosen;
     if (dialog_runner) {
-        chosen = dialog_runner(save, title, start, filterText(filters));
+        chosen = dialog_runner(save, dialog_title, start, filterText(filters));
     } else if (save) {
-        chosen = QFileDialog::getSaveFileName(nullptr, title, start, filterText(filters));
+        chosen = QFileDialog::getSaveFileName(nullptr, dialog_title, start, filterText(filters));
     } else {
-        chosen = QFileDialog::getOpenFileName(nullptr, title, start, filterText(filters));
+        chosen = QFileDialog::getOpenFileName(nullptr, dialog_title, start, filterText(filters));
     }
     dialog_shown = false;
     return chosen;

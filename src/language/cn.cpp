@@ -189,16 +189,21 @@ static const char* const kChineseTexts[] = {
     u8"读取设备配对 MAC 地址失败！",
     u8"等待设备初始化 ...",
     u8"超时失败！",
-    u8"固件程序文件已被修改，是否重新加载？",
+    u8"固件程序文件已被修改！",
     u8"重新加载固件程序",
-    u8"固件程序文件不存在或无法读取！",
+    u8"固件程序文件不存在或无法读取，是否继续使用已加载的固件？",
+    u8"保存 HCI 抓包（btsnoop）",
+    u8"RSSI 历史",
+    u8"将扫描数据保存为 CSV",
+    u8"扫描次数",
+    u8"该文件已存在，是否替换？",
+    u8"文件夹名称包含换行符，无法保存。",
 };
 // clang-format on
 
 static_assert(std::size(kChineseTexts) == VIEW_STR_COUNT, "one text per identifier");
 
-QString ChineseLanguage::getStr(int id) const
-{
+QString ChineseLanguage::getStr(int id) const {
     if (id < 0 || id >= VIEW_STR_COUNT)
         return QString::fromUtf8(u8"错误");
     return QString::fromUtf8(kChineseTexts[id]);

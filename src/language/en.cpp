@@ -189,16 +189,21 @@ static const char* const kEnglishTexts[] = {
     u8"Failed to read device pair MAC address!",
     u8"Wait for device initialization ...",
     u8"Timeout failure!",
-    u8"The firmware program file has changed. Reload it?",
+    u8"The firmware program file has changed!",
     u8"Reload the firmware program",
-    u8"The firmware program file is missing or cannot be read!",
+    u8"The firmware program file is missing or cannot be read. Go on with the firmware already loaded?",
+    u8"Save HCI capture (btsnoop)",
+    u8"RSSI history",
+    u8"Save scans as CSV",
+    u8"Scans",
+    u8"This file already exists. Do you want to replace it?",
+    u8"The folder name contains a line break and cannot be stored.",
 };
 // clang-format on
 
 static_assert(std::size(kEnglishTexts) == VIEW_STR_COUNT, "one text per identifier");
 
-QString EnglishLanguage::getStr(int id) const
-{
+QString EnglishLanguage::getStr(int id) const {
     if (id < 0 || id >= VIEW_STR_COUNT)
         return QStringLiteral("Err");
     return QString::fromUtf8(kEnglishTexts[id]);

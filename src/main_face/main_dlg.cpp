@@ -1,15 +1,21 @@
 #include "main_face/main_dlg.h"
 
+#include "about/about_dlg.h"
+#include "main_face/update_menu.h"
+#include "update/version_update.h"
+
 #include "config/config.h"
 #include "dfu/dfu_face_dlg.h"
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
+#include "main_face/menu_ctrl.h"
 #include "pinout/pointout_dlg.h"
 #include "res/font.h"
 #include "res/icon.h"
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_test/rf_test_dlg.h"
+#include "settings/config_option_dlg.h"
 #include "version/version.h"
 
 #include <QCloseEvent>
@@ -122,6 +128,9 @@ MainDlg::MainDlg(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainDlg::~MainDlg() {
+    // Joins every update thread before the window they report to goes.
+    version_update.reset();
+    setUpdateDlgClose();
     if (gol.main_dlg == this)
         gol.main_dlg = nullptr;
 }
@@ -134,11 +143,14 @@ void MainDlg::waitFaceViewAfterRun() {
     setMainFaceTabView(main_face_view_idx);
     connect(ui.mainTabWidget, &QTabWidget::currentChanged, this, &MainDlg::setMainFaceChange);
     connect(this, &MainDlg::main_table_selected, ui.mainTabWidget, &QTabWidget::setCurrentIndex);
-    // The menu bar, the option and About dialogs and the update check are
-    // hooked in here as they arrive.
+    connect(this, &MainDlg::about_view, this, &MainDlg::viewAbout);
+    connect(this, &MainDlg::option_dlg_view, this, &MainDlg::viewOptionDlg);
+    menu_ctrl = new MenuCtrl(this, ui.menubar);
+    menu_ctrl->setFaceChanged(main_face_view_idx);
     connect(this, &MainDlg::message_box_view, this, &MainDlg::onMessageBoxView);
     reflashTabView();
     setChildFaceReflashView();
+    startUpdateCheck();
     startup_done = true;
 }
 
@@ -277,12 +289,32 @@ void MainDlg::setMainFaceTabView(int index) {
 void MainDlg::setMainFaceChange(int index) {
     main_face_view_idx = index;
     gol.face_cfg->setIntCfgValue(QStringLiteral("MAIN_FACE_VIEW"), index);
+    if (menu_ctrl)
+        menu_ctrl->setFaceChanged(index);
     setChildFaceReflashView();
     setMainFaceTabView(index);
     reflashChildFaceView();
 }
 
+void MainDlg::viewAbout() {
+    auto* about = new AboutDlg(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->show();
+}
+
+void MainDlg::setViewAbout() {
+    Q_EMIT about_view();
+}
+
+void MainDlg::viewOptionDlg() {
+    if (!option_face)
+        option_face = new ConfigOptionDlg(this, pinout_face);
+    option_face->showDlg();
+}
+
 void MainDlg::closeEvent(QCloseEvent* event) {
+    if (version_update)
+        version_update->abort();
     rf_signal_collection_face->closeStopCollection();
     if (!exit_flag)
         gol.face_cfg->saveConfg();

@@ -2,7 +2,10 @@
 #include "main_face/main_requests.h"
 #include <QMainWindow>
 
+#include <QMutex>
 #include <QPointer>
+
+#include <memory>
 
 class QLabel;
 class QTabWidget;
@@ -11,6 +14,11 @@ class RfTestDlg;
 class RfSignalCollectionDlg;
 class PointoutDlg;
 class DfuFaceDlg;
+class MenuCtrl;
+class ConfigOptionDlg;
+class VersionUpdate;
+class UpdateProgressDlg;
+class UpdateMenuFlow;
 
 // The widget tree of the main window, built in code with the form's object
 // names.
@@ -43,6 +51,10 @@ public:
     PointoutDlg* pinout_face = nullptr;
     DfuFaceDlg* dfu_face = nullptr;
     int main_face_view_idx = 0;
+    // The menu bar controller; exists from the deferred start-up step on.
+    MenuCtrl* menu_ctrl = nullptr;
+    // The options dialog, made at its first opening and reused.
+    ConfigOptionDlg* option_face = nullptr;
     bool exit_flag = false;
 
     Ui_MainWindow ui;
@@ -66,8 +78,31 @@ public:
     void setChildFaceReflashView();
     void setMainFaceTabView(int index);
     void setMainFaceChange(int index);
+    void viewAbout();
+    void setViewAbout();
+    void viewOptionDlg();
     // Ends the process at once; with true the settings file is not written.
     [[noreturn]] void setExit(bool flag = false);
+    // Self-update. The *View operations run on the GUI thread; the others
+    // may be called from any thread.
+    std::unique_ptr<VersionUpdate> version_update;
+    std::unique_ptr<UpdateMenuFlow> update_menu;
+    void askVersionUpdate(const QString& name);
+    void versionUpdateAskView(const QString& name);
+    void viewUpdateDlg(const QString& title, const QString& message);
+    void setUpdateDlgView(const QString& title, const QString& message);
+    void setUpdateDlgClose();
+    void setUpdateDlgProgressView(qint64 maximum, qint64 current);
+    void setUpdatedDlgTitleView(const QString& title);
+    void setUpdatedDlgMegView(const QString& message);
+    void versionUpdateProgressView(qint64 total, qint64 so_far);
+    void versionUpdateResult(bool result);
+    void updateProgressOver(bool result, int show_result);
+    void versionUpdateResultView(bool result);
+    // The Help menu's check-update entry.
+    void dealCheckUpdate();
+    UpdateProgressDlg* updateFace() const { return update_face; }
+
     // Test hook: whether the deferred start-up step has run.
     bool startupDone() const { return startup_done; }
     // Test hook: answers message boxes instead of showing them. Gets the box
@@ -92,6 +127,11 @@ protected:
 private:
     void onMessageBoxView(const QString& title, int mode, int icon, const QString& text, const QString& info,
                           MsgCallback callback, QWidget* parent);
+    void startUpdateCheck();
+    void showUpdateFailed(const QString& title, int icon);
     bool startup_done = false;
     BoxRunner box_runner;
+    // Guards update_face against workers reporting while it is replaced.
+    mutable QMutex update_face_mutex;
+    UpdateProgressDlg* update_face = nullptr;
 };

@@ -59,6 +59,8 @@ void PaintPintoutView::setRotate(bool add) {
     if (r == 360 || r == -360)
         r = 0;
     view.rotate = r;
+    // The pin under the pointer is another one now; the next move finds it.
+    move_on_pin_idx = -1;
     update();
 }
 

@@ -19,6 +19,8 @@ public:
     int pull() const { return pull_; }
     const QString& name() const { return name_; }
     QListWidgetItem* item() const { return item_; }
+    // The list is about to drop the row: forget its item.
+    void detachItem() { item_ = nullptr; }
 
     MyQComboBox* modeBox = nullptr;
     MyQComboBox* pullBox = nullptr;
@@ -53,6 +55,7 @@ public:
     int freq() const { return freq_; }
     const QString& name() const { return name_; }
     QListWidgetItem* item() const { return item_; }
+    void detachItem() { item_ = nullptr; }
 
     MyQComboBox* modeBox = nullptr;
     QLineEdit* freqEdit = nullptr;

@@ -78,6 +78,9 @@ PinoutConfigDlg::PinoutConfigDlg(PointoutDlg* panel_, QWidget* parent) : QWidget
         titleLabel(this, QStringLiteral("color: white; background-color: rgb(170, 170, 255);"));
     modeStack = new QStackedWidget(this);
     cfgStack = new QStackedWidget(this);
+    // Set once on the stacks, the pages inherit it.
+    modeStack->setStyleSheet(Font::scroll_bar_content);
+    cfgStack->setStyleSheet(Font::scroll_bar_content);
     modeWidget = part(vSplitter, modeTitleLabel, modeStack);
     modeWidget->setObjectName(QStringLiteral("modeWidget"));
     cfgWidget = part(vSplitter, configTitleLabel, cfgStack);
@@ -136,6 +139,7 @@ void PinoutConfigDlg::reflashView() {
 
 void PinoutConfigDlg::onSelectGroupUpdated(int idx) {
     group_idx = idx;
+    ensurePage(idx);
     group_str = group_items.value(idx);
     setTitles();
     const bool valid = idx >= 0 && idx < pageCount();
@@ -171,6 +175,7 @@ void PinoutConfigDlg::setChipTypeConfigView() {
     group_str = group_items.value(group_idx);
     ++updating;
     while (pageCount() > group_items.size()) {
+        detachRows(pageCount() - 1);
         QWidget* m = modeStack->widget(pageCount() - 1);
         QWidget* c = cfgStack->widget(pageCount() - 1);
         modeStack->removeWidget(m);
@@ -178,15 +183,34 @@ void PinoutConfigDlg::setChipTypeConfigView() {
         delete m;
         delete c;
     }
-    while (cfg_rows.size() > group_items.size())
-        cfg_rows.removeLast();
-    for (int g = 0; g < group_items.size(); ++g)
-        buildPage(g);
+    // Pages are filled when first shown: a chip with forty groups would
+    // otherwise build thousands of widgets on every chip or language change.
+    for (int g = 0; g < cfg_rows.size(); ++g)
+        detachRows(g);
+    cfg_rows.clear();
+    page_built.clear();
+    for (int g = 0; g < group_items.size(); ++g) {
+        if (!modeTree(g)) {
+            auto* tree = new QTreeWidget(modeStack);
+            tree->setFrameShape(QFrame::NoFrame);
+            modeStack->addWidget(tree);
+            connect(tree, &QTreeWidget::itemChanged, this, &PinoutConfigDlg::onItemChanged);
+            auto* list = new QListWidget(cfgStack);
+            list->setFrameShape(QFrame::NoFrame);
+            cfgStack->addWidget(list);
+        } else {
+            modeTree(g)->clear();
+            cfgList(g)->clear();
+        }
+        cfg_rows.append(rowsOf(g));
+        page_built.append(false);
+    }
     --updating;
     const bool valid = group_idx >= 0 && group_idx < pageCount();
     modeStack->setVisible(valid);
     cfgStack->setVisible(valid);
     if (valid) {
+        ensurePage(group_idx);
         modeStack->setCurrentIndex(group_idx);
         cfgStack->setCurrentIndex(group_idx);
     }
@@ -195,26 +219,49 @@ void PinoutConfigDlg::setChipTypeConfigView() {
     setConfigReflashView();
 }
 
-void PinoutConfigDlg::buildPage(int g) {
-    QTreeWidget* tree = modeTree(g);
-    QListWidget* list = cfgList(g);
-    if (!tree) {
-        tree = new QTreeWidget(modeStack);
-        tree->setFrameShape(QFrame::NoFrame);
-        tree->setStyleSheet(Font::scroll_bar_content);
-        modeStack->addWidget(tree);
-        connect(tree, &QTreeWidget::itemChanged, this, &PinoutConfigDlg::onItemChanged);
-        list = new QListWidget(cfgStack);
-        list->setFrameShape(QFrame::NoFrame);
-        list->setStyleSheet(Font::scroll_bar_content);
-        cfgStack->addWidget(list);
+QList<PinoutConfigDlg::CfgRow> PinoutConfigDlg::rowsOf(int g) const {
+    const QString& group = group_items.value(g);
+    const bool port = group == QLatin1String("P0") || group == QLatin1String("P1") ||
+                      group == QLatin1String("P2") || group == QLatin1String("P3") ||
+                      group == QLatin1String("P4") || group == QLatin1String("P5");
+    QList<CfgRow> rows;
+    QStringList seen;
+    for (const QStringList& r : groups_fun.value(g)) {
+        const QString& name = r.value(0);
+        if (!port && seen.contains(name))
+            continue;
+        seen.append(name);
+        CfgRow row;
+        row.name = name;
+        row.spec = PinoutModel::getCfgRowSpec(group, name, r.value(3));
+        if (row.spec.kind != CfgRowSpec::NONE)
+            rows.append(row);
     }
-    tree->clear();
-    list->clear();
-    setModeWidgetView(tree, groups_fun.value(g));
-    while (cfg_rows.size() <= g)
-        cfg_rows.append(QList<CfgRow>());
+    return rows;
+}
+
+void PinoutConfigDlg::ensurePage(int g) {
+    if (g < 0 || g >= page_built.size() || page_built.at(g))
+        return;
+    page_built[g] = true;
+    ++updating;
+    setModeWidgetView(modeTree(g), groups_fun.value(g));
     setCfgWidgetView(g);
+    --updating;
+    resetSelectView();
+    setConfigViewHidden(g);
+}
+
+void PinoutConfigDlg::detachRows(int g) {
+    // The row widgets outlive their items for a moment (deleted later).
+    for (const CfgRow& row : cfg_rows.value(g)) {
+        if (!row.widget)
+            continue;
+        if (row.spec.kind == CfgRowSpec::TIMER_OUT)
+            static_cast<TimerOutCfgWidget*>(row.widget)->detachItem();
+        else
+            static_cast<GpioCfgWidget*>(row.widget)->detachItem();
+    }
 }
 
 void PinoutConfigDlg::setModeWidgetView(QTreeWidget* tree, const PinStateRules::GroupRows& rows) {
@@ -266,39 +313,22 @@ void PinoutConfigDlg::setModeWidgetView(QTreeWidget* tree, const PinStateRules::
 
 void PinoutConfigDlg::setCfgWidgetView(int g) {
     QListWidget* list = cfgList(g);
-    const QString& group = group_items.value(g);
-    QList<CfgRow>& rows = cfg_rows[g];
-    rows.clear();
-    const bool port = group == QLatin1String("P0") || group == QLatin1String("P1") ||
-                      group == QLatin1String("P2") || group == QLatin1String("P3") ||
-                      group == QLatin1String("P4") || group == QLatin1String("P5");
-    QStringList seen;
-    for (const QStringList& r : groups_fun.value(g)) {
-        const QString& name = r.value(0);
-        if (!port && seen.contains(name))
-            continue;
-        seen.append(name);
-        const CfgRowSpec spec = PinoutModel::getCfgRowSpec(group, name, r.value(3));
-        if (spec.kind == CfgRowSpec::NONE)
-            continue;
+    for (CfgRow& row : cfg_rows[g]) {
         auto* item = new QListWidgetItem(list);
-        CfgRow row;
-        row.name = name;
-        if (spec.kind == CfgRowSpec::TIMER_OUT) {
-            auto* w = new TimerOutCfgWidget(item, name, spec.def_value, list);
+        const QString& name = row.name;
+        if (row.spec.kind == CfgRowSpec::TIMER_OUT) {
+            auto* w = new TimerOutCfgWidget(item, name, row.spec.def_value, list);
             connect(w, &TimerOutCfgWidget::timer_out_changed, this,
                     [this, g](const QString& n, int m, int f) { gpioConfigChnaged(g, n, m, f); });
             row.widget = w;
-            row.timer = true;
         } else {
-            auto* w = new GpioCfgWidget(item, name, spec.def_mode, spec.def_value, spec.mode_editable,
-                                        spec.pull_count == 2 ? 1 : 0, list);
+            auto* w = new GpioCfgWidget(item, name, row.spec.def_mode, row.spec.def_value,
+                                        row.spec.mode_editable, row.spec.pull_count == 2 ? 1 : 0, list);
             connect(w, &GpioCfgWidget::gpio_changed, this,
                     [this, g](const QString& n, int m, int p) { gpioConfigChnaged(g, n, m, p); });
             row.widget = w;
         }
         list->setItemWidget(item, row.widget);
-        rows.append(row);
     }
 }
 
@@ -325,7 +355,8 @@ void PinoutConfigDlg::setParentView(QTreeWidgetItem* parent, int view) {
     --updating;
 }
 
-QTreeWidgetItem* PinoutConfigDlg::pinItem(int page, const QString& fun, int pin) const {
+QTreeWidgetItem* PinoutConfigDlg::pinItem(int page, const QString& fun, int pin) {
+    ensurePage(page);
     QTreeWidget* tree = modeTree(page);
     if (!tree)
         return nullptr;
@@ -455,7 +486,7 @@ void PinoutConfigDlg::setConfigViewHidden(int page) {
                 break;
             }
         }
-        QListWidgetItem* item = list->item(i);
+        QListWidgetItem* item = row.widget ? list->item(i) : nullptr;
         int found = -1;
         for (int e = 0; e < cfg.size(); ++e) {
             if (cfg.at(e).name == row.name) {
@@ -464,34 +495,36 @@ void PinoutConfigDlg::setConfigViewHidden(int page) {
             }
         }
         if (!selected) {
-            item->setHidden(true);
+            if (item)
+                item->setHidden(true);
             if (found >= 0) {
                 cfg.removeAt(found);
                 changed = true;
             }
             continue;
         }
-        if (row.timer) {
+        if (row.spec.kind == CfgRowSpec::TIMER_OUT) {
             auto* w = static_cast<TimerOutCfgWidget*>(row.widget);
-            if (found >= 0)
-                w->setFreq(cfg.at(found).value);
-            else {
-                cfg.append({row.name, 0, w->freq()});
+            if (found < 0) {
+                cfg.append({row.name, 0, w ? w->freq() : row.spec.def_value});
                 changed = true;
+            } else if (w) {
+                w->setFreq(cfg.at(found).value);
             }
         } else {
             auto* w = static_cast<GpioCfgWidget*>(row.widget);
-            if (found >= 0) {
+            if (found < 0) {
+                cfg.append({row.name, w ? w->mode() : row.spec.def_mode, w ? w->pull() : row.spec.def_value});
+                changed = true;
+            } else if (w) {
                 for (const PinCfgEntry& e : cfg) {
                     if (e.name == row.name)
                         w->setValues(e.mode, e.value);
                 }
-            } else {
-                cfg.append({row.name, w->mode(), w->pull()});
-                changed = true;
             }
         }
-        item->setHidden(false);
+        if (item)
+            item->setHidden(false);
     }
     if (changed)
         sendCfg(page);

@@ -41,7 +41,10 @@ public:
     QListWidget* cfgList(int page) const;
     int pageCount() const;
     // The child item of a function and pin on a page, or null.
-    QTreeWidgetItem* pinItem(int page, const QString& fun, int pin) const;
+    QTreeWidgetItem* pinItem(int page, const QString& fun, int pin);
+    // Fills a page's tree and rows when it is first needed.
+    void ensurePage(int g);
+    bool pageBuilt(int g) const { return page_built.value(g); }
     static int itemView(const QTreeWidgetItem* item);
 
     QStringList group_items;
@@ -66,10 +69,11 @@ signals:
 private:
     struct CfgRow {
         QString name;
-        QWidget* widget = nullptr; // GpioCfgWidget or TimerOutCfgWidget
-        bool timer = false;
+        CfgRowSpec spec;
+        QWidget* widget = nullptr; // GpioCfgWidget or TimerOutCfgWidget, once the page is built
     };
-    void buildPage(int g);
+    QList<CfgRow> rowsOf(int g) const;
+    void detachRows(int g);
     void setModeWidgetView(QTreeWidget* tree, const PinStateRules::GroupRows& rows);
     void setCfgWidgetView(int g);
     void setItemView(QTreeWidgetItem* item, int view);
@@ -86,6 +90,7 @@ private:
 
     PointoutDlg* panel;
     QList<QList<CfgRow>> cfg_rows; // per page
-    int updating = 0;              // program-made check changes in progress
+    QList<bool> page_built;
+    int updating = 0; // program-made check changes in progress
     bool icons_loaded = false;
 };

@@ -67,12 +67,16 @@ struct Painter {
         if (geo.mode == 0) {
             const double bw = (geo.chip_size.width() - 2 * E) * k, bh = (hb / 2 - E) * k;
             const double fit = std::min(1.0, std::min(bw / img.width(), bh / img.height()));
+            if (fit <= 0)
+                return;
             const QSizeF s(img.width() * fit, img.height() * fit);
             p.drawImage(QRectF(c.x() - s.width() / 2, c.y() - s.height(), s.width(), s.height()), img);
             return;
         }
         const double across = (geo.chip_size.width() - 2 * E) * k, along = (hb / 3 - E) * k;
         const double fit = std::min(1.0, std::min(across / img.height(), along / img.width()));
+        if (fit <= 0)
+            return;
         const QSizeF s(img.width() * fit, img.height() * fit);
         p.save();
         p.translate(c.x(), c.y() - ((hb / 3 - E) / 2 + hb / 6) * k);
@@ -100,6 +104,11 @@ struct Painter {
             p.rotate(90);
             y_name = -H16 / 3;
             y_type = -H16 / 3 + H16;
+        }
+        // A body too small for any text (tiny pin count) shows none.
+        if (fit <= 0) {
+            p.restore();
+            return;
         }
         if (fit < 1)
             p.scale(fit, fit);

@@ -22,10 +22,15 @@ QString exeSuffix();
 bool looksLikeProgramName(const QString& name);
 
 // Opens a file or folder with its associated application; false when
-// nothing could be started.
+// nothing could be started. Returns at once: the opener runs detached.
 bool openWithDefaultApp(const QString& path);
-// Shows the file selected in the file manager; falls back to opening its
-// folder.
+// Opens an https:// address in the default web browser; any other scheme is
+// refused. Returns at once.
+bool openUrl(const QString& url);
+// Shows the file selected in the file manager; when no file manager service
+// answers, opens its folder instead. Returns at once: the service is asked
+// in the background (from the application's thread), so a slow or absent
+// service never holds up the caller. False only when the file is missing.
 bool showInFileManager(const QString& path);
 // Starts a program with an argument list (never through a shell), without a
 // console window, and waits for it to end. False when it could not run.
@@ -35,6 +40,10 @@ QVector<ProcessInfo> listUserProcesses();
 // Ends every process of the current user with this image name, with its
 // child processes; never the tool itself. Returns how many were signalled.
 int killByImageName(const QString& image_name);
+
+// Ends every process of the current user whose executable is exactly this
+// file (by canonical path); never the tool itself. Returns how many.
+int killByExecutable(const QString& path);
 
 // The folder of the running executable.
 QString executableDir();

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QThread>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -31,21 +33,59 @@ bool openWithDefaultApp(const QString& path) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
+bool openUrl(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {parsed.toString(QUrl::FullyEncoded)});
+}
+
+namespace {
+// Asks the file manager service to show the file; when it does not answer
+// well, opens the folder. Runs on the application's thread, whose event loop
+// delivers the answer; the caller never waits for it.
+void askFileManager(const QString& abs_path) {
+    const QString folder = QFileInfo(abs_path).absolutePath();
+    auto* proc = new QProcess(QCoreApplication::instance());
+    QObject::connect(proc, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), proc,
+                     [proc, folder](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             openWithDefaultApp(folder);
+                         proc->deleteLater();
+                     });
+    QObject::connect(proc, &QProcess::errorOccurred, proc, [proc, folder](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        openWithDefaultApp(folder);
+        proc->deleteLater();
+    });
+    // The URI is percent-encoded: names with blanks or non-ASCII letters
+    // are common for the delivered files.
+    const QString uri = QUrl::fromLocalFile(abs_path).toString(QUrl::FullyEncoded);
+    proc->start(QStringLiteral("dbus-send"),
+                {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                 QStringLiteral("--reply-timeout=5000"),
+                 QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                 QStringLiteral("/org/freedesktop/FileManager1"),
+                 QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+                 QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
+}
+} // namespace
+
 bool showInFileManager(const QString& path) {
     QFileInfo info(path);
     if (!info.exists())
         return false;
-    const QString uri = QStringLiteral("file://") + info.absoluteFilePath();
-    QProcess dbus;
-    dbus.start(QStringLiteral("dbus-send"),
-               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                QStringLiteral("/org/freedesktop/FileManager1"),
-                QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
-    if (dbus.waitForFinished(3000) && dbus.exitStatus() == QProcess::NormalExit && dbus.exitCode() == 0)
-        return true;
-    return openWithDefaultApp(info.absolutePath());
+    const QString abs_path = info.absoluteFilePath();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return openWithDefaultApp(info.absolutePath());
+    if (QThread::currentThread() == app->thread())
+        askFileManager(abs_path);
+    else
+        QMetaObject::invokeMethod(
+            app, [abs_path] { askFileManager(abs_path); }, Qt::QueuedConnection);
+    return true;
 }
 
 bool runHidden(const QString& program, const QStringList& args, int timeout_ms) {
@@ -129,6 +169,29 @@ int killByImageName(const QString& image_name) {
             if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
                 ++count;
         }
+    }
+    return count;
+}
+
+int killByExecutable(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return 0;
+    const qint64 self = ::getpid();
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid == self || pid <= 1)
+            continue;
+        ProcessInfo info;
+        if (!readProcess(QStringLiteral("/proc/") + entry, ::getuid(), &info))
+            continue;
+        if (QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")) != target)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+            ++count;
     }
     return count;
 }

@@ -5,7 +5,6 @@
 #include "fun/fun.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -487,14 +486,14 @@ bool PinoutLibCtrl::decodePackBytes(const QByteArray& pack, QByteArray* plain, Q
 namespace {
 
 bool readLibFile(const QString& path, QByteArray* bytes, QString* why) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         return fail(why, QStringLiteral("%1 does not exist").arg(path));
-    if (file.size() > PinoutLibCtrl::kMaxLibFileSize)
-        return fail(why, QStringLiteral("%1 is too large for a pin library").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(why, QStringLiteral("%1 cannot be read").arg(path));
-    *bytes = file.readAll();
+    // Pipes and devices are refused unopened; the size limit holds even for
+    // a file that grows while it is read.
+    FileReadResult file = Fun::readRegularFile(path, PinoutLibCtrl::kMaxLibFileSize);
+    if (!file.ok)
+        return fail(why, file.error);
+    *bytes = std::move(file.data);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "fun/fun.h"
 #include "pinout/pin_state_rules.h"
 
 class QJsonDocument;
@@ -85,7 +86,7 @@ public:
     static constexpr quint8 kLibScrambleKey = 0xA7;
     // Larger files are not libraries; refusing them keeps a stray big file
     // in a library folder from being read into memory.
-    static constexpr qint64 kMaxLibFileSize = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxLibFileSize = kPinLibraryFileLimit;
 
     explicit PinoutLibCtrl(const QString& in_lib_path);
 

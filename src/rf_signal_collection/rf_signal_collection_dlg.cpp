@@ -10,7 +10,11 @@
 #include "res/font.h"
 #include "rf_signal_collection/rf_signal_collection_contrl.h"
 #include "rf_signal_collection/rssi_chart_view.h"
+#include "rf_signal_collection/rssi_collector.h"
+#include "rf_signal_collection/rssi_waterfall_view.h"
+
 #include "serial_port/serial_port_ctrl.h"
+#include <QAction>
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,9 +90,11 @@ void RfSignalCollectionDlg::initFaceView() {
     chart->setObjectName(QStringLiteral("matplotCanvas"));
     ui.matplotLayout->addWidget(chart);
     chart->setChannels(matplot_x_val, matplot_bar_color);
+    initHistoryView();
 
     serial = std::make_unique<SerialPortCtrl>();
     protocol_ctrl = std::make_unique<RfSignalCollectionContrl>();
+    collector = std::make_unique<RssiCollector>(*serial, *protocol_ctrl);
     serial->setSerialDisconnectCallBack([this] { dealSerialDisconnect(); });
     readSettings();
     initPortBoxes();
@@ -125,6 +131,11 @@ void RfSignalCollectionDlg::reflashTexts() {
     ui.fitSettingColumn();
     chart->setTexts(str(SIGNAL_FREQ_STR), str(SIGNAL_RSSI_STR), str(SIGNAL_MAX_RSSI_STR),
                     str(SIGNAL_RSSI_STR));
+    waterfall_action->setText(str(SIGNAL_WATERFALL_STR));
+    waterfall_action->setToolTip(str(SIGNAL_WATERFALL_STR));
+    csv_action->setText(str(SIGNAL_SAVE_CSV_STR));
+    csv_action->setToolTip(str(SIGNAL_SAVE_CSV_STR));
+    waterfall->setTitle(str(SIGNAL_WATERFALL_STR), str(SIGNAL_SCANS_STR));
     setMatplotView();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "rf_signal_collection/rf_signal_collection_face.h"
 #include "rf_signal_collection/rssi_bar_data.h"
+#include "rf_signal_collection/rssi_history.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -10,7 +11,10 @@
 class QTimer;
 class SerialPortCtrl;
 class RfSignalCollectionContrl;
+class RssiCollector;
 class RssiChartView;
+class RssiWaterfallView;
+class QAction;
 class MyQComboBox;
 class ExtendedComboBox;
 
@@ -68,6 +72,13 @@ public:
     const RfSignalCollectionContrl* protocol() const { return protocol_ctrl.get(); }
     SerialPortCtrl* serialPort() const { return serial.get(); }
     RssiChartView* chartView() const { return chart; }
+    RssiWaterfallView* waterfallView() const { return waterfall; }
+    QAction* waterfallAction() const { return waterfall_action; }
+    QAction* csvAction() const { return csv_action; }
+    const RssiHistory& scanHistory() const { return scan_history; }
+    // Writes the collected scans as CSV; false when the file cannot be written.
+    bool writeScansCsv(const QString& path) const;
+    void saveScansCsv();
     const Ui_rfSignalCollection& form() const { return ui; }
     // The last status line written (colour code and text).
     int statusCode() const { return status_code; }
@@ -114,11 +125,9 @@ private:
     // Collection control.
     bool sendStopCmd();
     bool startCollection();
-    // Sends cmd until its report passes check, at most three tries.
-    bool sendCmdForReport(const QByteArray& cmd, const QByteArray& head, int len,
-                          bool (*check)(const QByteArray&), double wait_s);
     void setCollectionStopped();
     void setCollectionBoxesEnabled(bool on);
+    void initHistoryView();
     void dealSerialDisconnect();
     void onSerialDisconnectd();
 
@@ -131,10 +140,14 @@ private:
     ExtendedComboBox* min_rssi_box = nullptr;
     ExtendedComboBox* max_rssi_box = nullptr;
     RssiChartView* chart = nullptr;
+    RssiWaterfallView* waterfall = nullptr;
+    QAction* waterfall_action = nullptr;
+    QAction* csv_action = nullptr;
     QTimer* collection_timer = nullptr;
 
     std::unique_ptr<SerialPortCtrl> serial;
     std::unique_ptr<RfSignalCollectionContrl> protocol_ctrl;
+    std::unique_ptr<RssiCollector> collector;
 
     std::atomic<bool> port_open{false};
     QStringList port_number;
@@ -152,6 +165,7 @@ private:
     int dbm_range_min = -110;
     int dbm_range_max = -20;
     RssiBarData bars; // temp_rssi_datas, matplot_y_cur, matplot_y_max and their lock
+    RssiHistory scan_history;
     QStringList matplot_x_val;
     QStringList matplot_bar_color;
 

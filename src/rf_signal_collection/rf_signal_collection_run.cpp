@@ -1,26 +1,31 @@
 // Collection boxes, start and stop, the timer tick and the bars.
 #include "combox/extended_combobox.h"
 #include "config/config.h"
+#include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
+#include "main_face/main_requests.h"
 #include "rf_signal_collection/rf_signal_collection_contrl.h"
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_signal_collection/rssi_chart_view.h"
+#include "rf_signal_collection/rssi_collector.h"
+#include "rf_signal_collection/rssi_waterfall_view.h"
+
 #include "serial_port/serial_port_ctrl.h"
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStyle>
+#include <QToolBar>
 
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
-constexpr int kCmdTries = 3;
-constexpr double kStartReplyWait = 1.0;
-constexpr double kStopReplyWait = 0.1;
 constexpr double kFirstReportWait = 0.1;
 constexpr int kMaxTimeItems = 20;
 constexpr int kMaxLastNum = 100;
-// A tick never takes more than this many reports, so a board that streams
-// faster than the tick can read cannot hold the GUI thread.
-constexpr int kMaxReportsPerTick = 1000;
 
 void storeInt(const char* key, int value) {
     gol.face_cfg->setToRfSingIntCfgValue(QLatin1String(key), value);
@@ -159,28 +164,11 @@ void RfSignalCollectionDlg::setCollectionStopped() {
 }
 
 bool RfSignalCollectionDlg::sendStopCmd() {
-    using C = RfSignalCollectionContrl;
-    return sendCmdForReport(C::getStopCmd(), C::getStopCmdReportHead(), C::getStopCmdReportLen(),
-                            &C::checkStopReport, kStopReplyWait);
+    return collector->sendStopCmd();
 }
 
 bool RfSignalCollectionDlg::startCollection() {
-    using C = RfSignalCollectionContrl;
-    return sendCmdForReport(protocol_ctrl->getStartCmd(), C::getStartCmdReportHead(),
-                            C::getStartCmdReportLen(), &C::checkStartReport, kStartReplyWait);
-}
-
-bool RfSignalCollectionDlg::sendCmdForReport(const QByteArray& cmd, const QByteArray& head, int len,
-                                             bool (*check)(const QByteArray&), double wait_s) {
-    for (int i = 0; i < kCmdTries; ++i) {
-        serial->clearRxBuffer();
-        if (!serial->send(cmd))
-            continue;
-        const SerialReadResult rpt = serial->readAt(head, len, wait_s);
-        if (rpt.ok && check(rpt.data))
-            return true;
-    }
-    return false;
+    return collector->begin();
 }
 
 void RfSignalCollectionDlg::collectionCtrlClicked() {
@@ -196,8 +184,7 @@ void RfSignalCollectionDlg::collectionCtrlClicked() {
     if (!port_open)
         return;
     bars.clearHistory();
-    if (serial->readAll().ok)
-        sendStopCmd();
+    scan_history.clear();
     if (!startCollection()) {
         viewStatus(2, gol.language->getStr(COMMUNICATION_FAIL_STR));
         return;
@@ -220,23 +207,19 @@ void RfSignalCollectionDlg::closeStopCollection() {
 void RfSignalCollectionDlg::checkCollection() {
     if (!collection_state || !port_open)
         return;
-    const QByteArray head = protocol_ctrl->getColloctionHeadVal();
-    const int len = protocol_ctrl->getCollectionPackLen();
-    SerialReadResult rpt = serial->readAt(head, len, kFirstReportWait);
     bool accepted = false;
-    for (int taken = 0; rpt.ok && taken < kMaxReportsPerTick; ++taken) {
-        const RfCollectionValues vals = protocol_ctrl->checkAndGetCollectionVal(rpt.data);
-        if (vals.ok && setScanRssiToView(vals.values))
-            accepted = true;
-        rpt = serial->readAt(head, len, 0);
-    }
+    for (const QVector<int>& values : collector->takeScans(kFirstReportWait))
+        accepted = setScanRssiToView(values) || accepted;
     if (accepted)
         Q_EMIT matplot_updated_view();
 }
 
 bool RfSignalCollectionDlg::setScanRssiToView(const QVector<int>& values) {
     const ChannelRange range = getChannelRangeIdx();
-    return bars.addScan(values, range.lower, range.n, max_rssi_num, dbm_range_min, dbm_range_max);
+    if (!bars.addScan(values, range.lower, range.n, max_rssi_num, dbm_range_min, dbm_range_max))
+        return false;
+    scan_history.add(QDateTime::currentMSecsSinceEpoch(), range.lower, values);
+    return true;
 }
 
 void RfSignalCollectionDlg::setMatplotView() {
@@ -244,4 +227,49 @@ void RfSignalCollectionDlg::setMatplotView() {
         return;
     const RssiBarData::Heights h = bars.snapshot();
     chart->setBars(h.max, h.cur, dbm_range_min, dbm_range_max);
+    waterfall->setRange(dbm_range_min, dbm_range_max);
+    if (waterfall->isVisibleTo(chart))
+        waterfall->refresh();
+    csv_action->setEnabled(!scan_history.isEmpty());
+}
+
+void RfSignalCollectionDlg::initHistoryView() {
+    waterfall = new RssiWaterfallView(chart);
+    waterfall->setObjectName(QStringLiteral("rssiWaterfall"));
+    waterfall->setHistory(&scan_history);
+    chart->addBelowPlot(waterfall, 0);
+    QToolBar* bar = chart->toolBar();
+    bar->addSeparator();
+    waterfall_action = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QString());
+    waterfall_action->setCheckable(true);
+    waterfall_action->setChecked(true);
+    connect(waterfall_action, &QAction::toggled, this, [this](bool on) {
+        waterfall->setVisible(on);
+        if (on)
+            waterfall->refresh();
+    });
+    csv_action = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QString());
+    csv_action->setEnabled(false);
+    connect(csv_action, &QAction::triggered, this, &RfSignalCollectionDlg::saveScansCsv);
+}
+
+bool RfSignalCollectionDlg::writeScansCsv(const QString& path) const {
+    QSaveFile file(path);
+    const QByteArray text = scan_history.csvText();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+void RfSignalCollectionDlg::saveScansCsv() {
+    auto* fun_ui = dynamic_cast<FunUi*>(gol.fun.get());
+    if (!fun_ui || scan_history.isEmpty())
+        return;
+    const QString title = gol.language->getStr(SIGNAL_SAVE_CSV_STR);
+    QString path = fun_ui->getSaveFile({{QStringLiteral("csv"), QStringLiteral(".csv")}},
+                                       QStringLiteral("rssi.csv"), title, QString());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    if (!writeScansCsv(path))
+        requestMessageView(title, 0, 3, path, gol.language->getStr(SAVE_FAIL_STR));
 }

@@ -192,6 +192,11 @@ RssiChartView::RssiChartView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(tool_bar);
 }
 
+void RssiChartView::addBelowPlot(QWidget* view, int stretch) {
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(box->indexOf(tool_bar), view, stretch);
+}
+
 void RssiChartView::initPlot() {
     plot_ = new QwtPlot(this);
     plot_->setFont(chartFont(9));

@@ -38,6 +38,8 @@ public:
     QVector<QPair<int, QString>> barLabels() const;
     QwtPlot* plot() const { return plot_; }
     QToolBar* toolBar() const { return tool_bar; }
+    // Puts a view between the plot and the toolbar (the RSSI history).
+    void addBelowPlot(QWidget* view, int stretch);
     bool viewChanged() const { return view_changed; }
 
     // The chart fonts: a CJK-capable sans-serif family list, so the Chinese

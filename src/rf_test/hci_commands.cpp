@@ -1,5 +1,8 @@
 #include "rf_test/hci_commands.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gol.h"
 #include "language/languge.h"
 
@@ -119,6 +122,16 @@ double HciLeTxV2::getSendUsedTimes() const {
         break;
     }
     return us / 1000000.0;
+}
+
+double HciLeTxV2::getPacketInterval() const {
+    const int air_us = static_cast<int>(std::lround(getSendUsedTimes() * 1e6));
+    const int slots = (air_us + 249 + 624) / 625;
+    return slots * 625 / 1000000.0;
+}
+
+double HciLeTxV2::getPacketWait() const {
+    return std::max(5 * getSendUsedTimes(), 2 * getPacketInterval());
 }
 
 // ---- LE Receiver Test v2 ----

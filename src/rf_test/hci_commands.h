@@ -31,6 +31,13 @@ public:
 
     // Air time of one test packet in seconds.
     double getSendUsedTimes() const;
+    // Time from one test packet to the next on a chip in test mode, in
+    // seconds: the air time plus at least 249 us, rounded up to 625 us steps.
+    double getPacketInterval() const;
+    // What the host allows per packet while it waits for a counted test to
+    // end: five air times, but never less than two packet intervals (short
+    // packets are paced by the interval, not by their air time).
+    double getPacketWait() const;
 
     static const QStringList& channel_items;
     static const QStringList data_len_items;

@@ -70,6 +70,7 @@ void RfBaseTest::writeCommandEntry(const RfStep& step) {
 void RfBaseTest::writeSendEntry(const RfStep& step) {
     if (step.data.isEmpty())
         return;
+    host->captureHci(step.data, false, step.first);
     host->setToTranLogView(timeStamp() + Font::formatColor(QStringLiteral("-&gt;:"), Rgb{255, 127, 0}) +
                                QStringLiteral(" ") +
                                Font::formatColor(Fun::getHexStr(step.data), Rgb{0, 0, 255}),
@@ -77,6 +78,7 @@ void RfBaseTest::writeSendEntry(const RfStep& step) {
 }
 
 void RfBaseTest::writeReceiveEntry(const QByteArray& rx) {
+    host->captureHci(rx, true, 0);
     host->setToTranLogView(timeStamp() + Font::formatColor(QStringLiteral("&lt;-:"), rxArrowColor()) +
                                QStringLiteral(" ") + Font::formatColor(Fun::getHexStr(rx), Rgb{0, 205, 0}),
                            0);
@@ -134,8 +136,32 @@ RfStepOutcome RfBaseTest::runStep(const RfStep& step, bool no_reply) {
     }
     if (lock.owns_lock())
         lock.unlock();
+    noteOutcome(step, outcome);
     writeResultEntry(step, outcome, result_text);
     return outcome;
+}
+
+void RfBaseTest::noteOutcome(const RfStep& step, RfStepOutcome outcome) {
+    if (outcome == RfStepOutcome::Success)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(failure_mutex);
+        last_failed_step = step.plainName();
+    }
+    last_failure = static_cast<int>(outcome);
+    ++failed_steps;
+}
+
+void RfBaseTest::resetOutcomes() {
+    std::lock_guard<std::mutex> guard(failure_mutex);
+    last_failed_step.clear();
+    failed_steps = 0;
+    last_failure = static_cast<int>(RfStepOutcome::Success);
+}
+
+QString RfBaseTest::lastFailedStep() const {
+    std::lock_guard<std::mutex> guard(failure_mutex);
+    return last_failed_step;
 }
 
 void RfBaseTest::startWorker(const QString& name, std::function<void()> body) {
@@ -171,9 +197,19 @@ void RfBaseTest::abortRunning() {
     aborting = false;
 }
 
-void RfBaseTest::waitWhile(const std::atomic<bool>& flag) const {
-    while (flag.load() && !isAborting())
+void RfBaseTest::waitWhile(const std::atomic<bool>& flag) {
+    QElapsedTimer timer;
+    timer.start();
+    while (flag.load() && !isAborting()) {
+        // A stop on the GUI thread gives the runner's step a few seconds;
+        // a step that holds on longer (a link that never goes quiet) is cut
+        // short, so the window never freezes for long.
+        if (!tls_runner_worker && timer.elapsed() >= GUI_LOCK_WAIT_MS) {
+            abortRunning();
+            return;
+        }
         QThread::msleep(10);
+    }
 }
 
 bool RfBaseTest::sleepFor(double seconds) const {

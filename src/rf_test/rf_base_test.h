@@ -49,14 +49,25 @@ public:
 
     bool isStartRunning() const { return start_running.load(); }
 
+    // Steps that did not succeed since the last resetOutcomes, and the
+    // outcome of the latest of them (Success when none failed). Callers that
+    // must tell a failed test from a passed one (the command-line program)
+    // read them after the test ended.
+    int failedSteps() const { return failed_steps.load(); }
+    RfStepOutcome lastFailure() const { return static_cast<RfStepOutcome>(last_failure.load()); }
+    void resetOutcomes();
+    // Plain name of the step that failed last ("LE Test End Command").
+    QString lastFailedStep() const;
+
     // Cuts short whatever the runner's workers are doing (a reply read, the
     // wait for a counted test's end report) and joins them, so that a test
     // cut off by a closed link cannot hold the link for the next one. The
     // runner keeps its parameters and can be started again. GUI thread.
     void abortRunning();
 
-    // Longest time a stop on the GUI thread waits for another runner's step
-    // to leave the link before it gives up with a failed send.
+    // Longest time a stop on the GUI thread waits for a runner's step to
+    // leave the link: for its own runner's start sequence before it aborts
+    // it, for another runner's step before it gives up with a failed send.
     static constexpr int GUI_LOCK_WAIT_MS = 3000;
 
 protected:
@@ -74,6 +85,8 @@ protected:
     // Runs one command step under the host's step lock. no_reply skips the
     // read (device-no-reply mode).
     RfStepOutcome runStep(const RfStep& step, bool no_reply);
+    // Counts a step's outcome for failedSteps and lastFailure.
+    void noteOutcome(const RfStep& step, RfStepOutcome outcome);
     // Waits for a reply that the device sends on its own, in short reads so
     // that a runner being destroyed does not sit out a long wait. (A command
     // step reads its reply in one read: its time-out is at most 2 s.)
@@ -85,7 +98,9 @@ protected:
     // Every derived destructor calls it before its command objects die.
     void joinWorkers();
     // Waits in 10 ms steps while flag is set (or the runner is going away).
-    void waitWhile(const std::atomic<bool>& flag) const;
+    // Off the runner's own workers (a stop on the GUI thread) it waits at
+    // most GUI_LOCK_WAIT_MS, then aborts the workers.
+    void waitWhile(const std::atomic<bool>& flag);
     // Sleeps in short slices; false when the runner is going away.
     bool sleepFor(double seconds) const;
     bool isAborting() const { return aborting.load(); }
@@ -105,6 +120,10 @@ protected:
 
 private:
     std::atomic<bool> aborting{false};
+    std::atomic<int> failed_steps{0};
+    std::atomic<int> last_failure{static_cast<int>(RfStepOutcome::Success)};
+    mutable std::mutex failure_mutex;
+    QString last_failed_step;
     std::mutex worker_mutex;
     std::vector<std::unique_ptr<QThread>> workers;
 };

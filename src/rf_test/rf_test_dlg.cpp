@@ -4,6 +4,7 @@
 #include "combox/extended_combobox.h"
 #include "combox/my_qcombobox.h"
 #include "config/config.h"
+#include "fun/fun.h"
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
@@ -35,10 +36,23 @@ RfTestDlg::RfTestDlg(QWidget* parent) : QDialog(parent) {
     setupUi(this);
 }
 
+QString RfTestDlg::rxOverflowEntry(qint64 dropped) {
+    return Font::formatColor(QStringLiteral("[") + Fun::getNowTimeStr() + QStringLiteral("]"),
+                             Rgb{150, 150, 150}) +
+           QStringLiteral(" ") +
+           Font::formatColor(QStringLiteral("Receive buffer full (%1 bytes kept): %2 oldest bytes dropped, "
+                                            "and more until the buffer is emptied")
+                                 .arg(SerialPortCtrl::kRxBufferLimit)
+                                 .arg(dropped),
+                             Rgb{255, 127, 0});
+}
+
 RfTestDlg::~RfTestDlg() {
     // A loss reported from now on would reach a panel going away.
-    if (serial_ctrl)
+    if (serial_ctrl) {
         serial_ctrl->setSerialDisconnectCallBack({});
+        serial_ctrl->setRxOverflowCallBack({});
+    }
     // Runner threads still in a step call back into this panel; stop and
     // join them while the panel and its links are whole.
     rf_tx_test_ctrl.reset();
@@ -83,6 +97,10 @@ void RfTestDlg::initFaceView() {
 
     initSerialPage();
     serial_ctrl->setSerialDisconnectCallBack([this] { dealSerialDisconnect(); });
+    // Port thread: the entry reaches the transfer log through the queued
+    // log signal.
+    serial_ctrl->setRxOverflowCallBack(
+        [this](qint64 dropped) { Q_EMIT rf_test_tran_log_view(rxOverflowEntry(dropped), 0); });
     connect(this, &RfTestDlg::rf_test_serial_disconnected, this, &RfTestDlg::setSerialDisconnect,
             Qt::QueuedConnection);
     initUsbPage();
@@ -197,4 +215,5 @@ void RfTestDlg::clearLogs() {
         test_log->clear();
     if (tran_log)
         tran_log->clear();
+    hci_capture.clear();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "rf_test/hci_capture.h"
 #include "rf_test/rf_test_form.h"
 #include "rf_test/rf_test_host.h"
 
@@ -77,6 +78,8 @@ public:
     void setStopTxTest(bool result = false) override;
     void setStopCarrierTest(bool result = false) override;
     void setRxStopTest(bool result = false) override;
+    // Keeps the packets of the transfer log for a btsnoop capture.
+    void captureHci(const QByteArray& packet, bool received, int first) override;
 
     // File menu.
     bool checkAllowOpen() const;
@@ -99,6 +102,12 @@ public:
     // missing), empty when it could not be written.
     QString writeLogFile(const QString& path) const;
     void saveLogFile();
+    // The HCI packets of the transfer log as a btsnoop capture; returns the
+    // path written (".btsnoop" added when the name has no suffix), empty
+    // when it could not be written.
+    QString writeBtsnoopFile(const QString& path) const;
+    void saveBtsnoopFile();
+    const HciCapture& hciCapture() const { return hci_capture; }
 
     // Serial and USB actions (GUI thread).
     void portOpenCtrl();
@@ -201,6 +210,8 @@ private:
     // opened, so that a test cut off by a close never talks to a link opened
     // later.
     bool linkCallAllowed() const;
+    // Transfer log entry for a serial receive buffer that overflowed.
+    static QString rxOverflowEntry(qint64 dropped);
 
     // Test pages.
     void onTestFaceChanged(int idx);
@@ -232,6 +243,7 @@ private:
     std::unique_ptr<RfRxTest> rf_rx_test_ctrl;
 
     RfTestState st;
+    HciCapture hci_capture;
     bool inited = false;
     int last_language = -1;
     std::atomic<bool> serial_open{false};

@@ -100,6 +100,11 @@ void RfTestDlg::setLogContextMenu(QPlainTextEdit* log, const QPoint& pos) {
     QAction* save =
         menu.addAction(FunUi::getQtStdIcon(kIconSave), gol.language->getStr(RF_LOG_SAVE_TO_FILE_STR));
     connect(save, &QAction::triggered, this, &RfTestDlg::saveLogFile);
+    if (hci_capture.size() > 0) {
+        QAction* snoop =
+            menu.addAction(FunUi::getQtStdIcon(kIconSave), gol.language->getStr(RF_LOG_SAVE_BTSNOOP_STR));
+        connect(snoop, &QAction::triggered, this, &RfTestDlg::saveBtsnoopFile);
+    }
     // The view reports the position in its viewport.
     menu.exec(log->viewport()->mapToGlobal(pos));
 }
@@ -121,6 +126,33 @@ void RfTestDlg::saveLogFile() {
     }
     if (open_log_after_save)
         Fun::openRun(written);
+}
+
+void RfTestDlg::captureHci(const QByteArray& packet, bool received, int first) {
+    // Called by the runner right where it writes the transfer entry, so the
+    // capture starts afresh exactly when the transfer log does.
+    if (first == 1)
+        hci_capture.clear();
+    hci_capture.append(packet, received);
+}
+
+void RfTestDlg::saveBtsnoopFile() {
+    auto* fun_ui = dynamic_cast<FunUi*>(gol.fun.get());
+    if (!fun_ui)
+        return;
+    const QString title = gol.language->getStr(RF_LOG_SAVE_BTSNOOP_STR);
+    const QString chosen = fun_ui->getSaveFile({{QStringLiteral("btsnoop"), QStringLiteral(".btsnoop")}},
+                                               QStringLiteral("log.btsnoop"), title, last_log_dir);
+    if (chosen.isEmpty())
+        return;
+    last_log_dir = QFileInfo(chosen).absolutePath();
+    if (writeBtsnoopFile(chosen).isEmpty())
+        showMessage(title, gol.language->getStr(SAVE_FAIL_STR), QString());
+}
+
+QString RfTestDlg::writeBtsnoopFile(const QString& path) const {
+    const QString target = QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".btsnoop") : path;
+    return hci_capture.writeBtsnoop(target) ? target : QString();
 }
 
 QString RfTestDlg::writeLogFile(const QString& path) const {

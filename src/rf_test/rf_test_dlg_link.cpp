@@ -9,6 +9,7 @@
 #include "gol.h"
 #include "language/languge.h"
 #include "res/font.h"
+#include "rf_test/rf_hci_link.h"
 #include "serial_port/hid_device_control.h"
 #include "serial_port/serial_port_ctrl.h"
 
@@ -24,8 +25,6 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
-#include <chrono>
-#include <thread>
 
 namespace {
 constexpr int kIconPlay = 61;  // QStyle::SP_MediaPlay
@@ -262,18 +261,18 @@ void RfTestDlg::clearRxBuffer() {
     if (!linkCallAllowed())
         return;
     if (con_mode == 0 && serial_ctrl)
-        serial_ctrl->clearRxBuffer();
+        RfHciLink::serialClear(*serial_ctrl);
     else if (con_mode == 1 && usb_ctrl && usb_open)
-        usb_ctrl->dev_ctrl.clear_input(10);
+        RfHciLink::hidClear(usb_ctrl->dev_ctrl);
 }
 
 bool RfTestDlg::sendData(const QByteArray& datas) {
     if (!linkCallAllowed())
         return false;
     if (con_mode == 0 && serial_ctrl)
-        return serial_open && serial_ctrl->send(datas);
+        return serial_open && RfHciLink::serialSend(*serial_ctrl, datas);
     if (con_mode == 1 && usb_ctrl && usb_open)
-        return usb_ctrl->dev_ctrl.send_datas(QByteArray("\x0A\x30", 2) + datas);
+        return RfHciLink::hidSend(usb_ctrl->dev_ctrl, datas);
     return false;
 }
 
@@ -282,21 +281,12 @@ RfReadResult RfTestDlg::readData(int dlen, double timeout_s) {
     timer.start();
     RfReadResult result;
     if (dlen > 0 && linkCallAllowed()) {
-        if (con_mode == 0 && serial_ctrl) {
-            const SerialReadResult rx = serial_ctrl->read(dlen, timeout_s);
-            result = {rx.ok, rx.data};
-        } else if (con_mode == 1 && usb_ctrl && usb_open) {
-            const int want = dlen + 2;
-            const HidReadResult rx = usb_ctrl->dev_ctrl.read_datas(want, static_cast<int>(timeout_s * 1000));
-            if (rx.status > 0 && rx.data.size() == want && rx.data.startsWith(QByteArray("\x0A\x30", 2)))
-                result = {true, rx.data.mid(2)};
-        }
+        if (con_mode == 0 && serial_ctrl)
+            result = RfHciLink::serialRead(*serial_ctrl, dlen, timeout_s);
+        else if (con_mode == 1 && usb_ctrl && usb_open)
+            result = RfHciLink::hidRead(usb_ctrl->dev_ctrl, dlen, timeout_s);
     }
-    // A failure never comes before its time-out: a gone link must not turn
-    // the runners' reply wait into a busy loop.
-    const qint64 left_ms = static_cast<qint64>(timeout_s * 1000) - timer.elapsed();
-    if (!result.ok && left_ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(left_ms));
+    RfHciLink::waitOutFailure(result, timer.elapsed(), timeout_s);
     return result;
 }
 

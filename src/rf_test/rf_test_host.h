@@ -35,6 +35,15 @@ public:
     virtual void setStopTxTest(bool result = false) = 0;
     virtual void setStopCarrierTest(bool result = false) = 0;
     virtual void setRxStopTest(bool result = false) = 0;
+    // Every HCI packet the transfer log shows, as it is written there: sent
+    // (host to board) or received, with the log's first flag (1 starts the
+    // log afresh). Hosts that keep a packet capture beside the log take it
+    // here; the default keeps nothing.
+    virtual void captureHci(const QByteArray& packet, bool received, int first) {
+        (void)packet;
+        (void)received;
+        (void)first;
+    }
 
     // Repetitions of a counted transmitter test (1 to 65535), set by the panel.
     std::atomic<int> rf_tx_t_cont{1};

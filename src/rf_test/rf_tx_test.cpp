@@ -18,7 +18,7 @@ void RfTxTest::stopTxTest() {
 }
 
 double RfTxTest::getEndReportWait() const {
-    return std::max(0.01, le_tx_v2.getSendUsedTimes() * tx_packet_count.getPacketCount() * 5);
+    return std::max(0.01, le_tx_v2.getPacketWait() * tx_packet_count.getPacketCount());
 }
 
 void RfTxTest::runTxTest() {
@@ -82,11 +82,16 @@ bool RfTxTest::checkEndReport(double wait) {
         outcome = sleepFor(wait) ? RfStepOutcome::Success : RfStepOutcome::NoReply;
     } else {
         const RfReadResult rx = readReply(le_end.report_data.getCommandDataLen(), wait);
-        if (rx.ok)
+        // The transfer log shows no entry for this report, but a packet
+        // capture must hold every event the board sent.
+        if (rx.ok) {
+            host->captureHci(rx.data, true, 0);
             outcome = le_end.checkCmdReport(rx.data).ok ? RfStepOutcome::Success : RfStepOutcome::ReplyFailed;
+        }
     }
     if (lock.owns_lock())
         lock.unlock();
+    noteOutcome(step, outcome);
     writeResultEntry(step, outcome, QString());
     return outcome == RfStepOutcome::Success;
 }

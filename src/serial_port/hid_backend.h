@@ -21,6 +21,7 @@ struct HidDeviceInfo {
     QString manufacturer;
     QString product;
     QString serial_number;
+    bool is_virtual = false; // published by a simulator (hid_bridge.h), listed after the real ones
 };
 
 // An open device. Not thread-safe by itself: the link serialises its calls.

@@ -12,7 +12,6 @@ namespace {
 
 // Without a readable report descriptor: report ID plus 63 bytes, the usual
 // full-speed interrupt report.
-constexpr int kDefaultReportLength = 64;
 
 // hid_init on construction, hid_exit when the last holder goes.
 struct HidapiLibrary {
@@ -30,9 +29,8 @@ int reportLengthOf(const QString& path) {
     const QString node = QFileInfo(path).fileName();
     QFile f(QStringLiteral("/sys/class/hidraw/%1/device/report_descriptor").arg(node));
     if (!node.startsWith(QLatin1String("hidraw")) || !f.open(QIODevice::ReadOnly))
-        return kDefaultReportLength;
-    const int length = hidOutputReportLength(f.read(4096));
-    return length > 0 ? length : kDefaultReportLength;
+        return kDefaultHidReportLength;
+    return hidReportLengthOrDefault(f.read(4096));
 }
 
 class HidapiHandle : public HidDeviceHandle {

@@ -1,4 +1,5 @@
 #include "serial_port/hid_device_control.h"
+#include "serial_port/hid_bridge.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -10,7 +11,7 @@ namespace {
 constexpr int kReadSliceMs = 20;
 
 std::shared_ptr<HidBackend> orHidapi(std::shared_ptr<HidBackend> backend) {
-    return backend ? std::move(backend) : hidapiBackend();
+    return backend ? std::move(backend) : systemHidBackend();
 }
 
 } // namespace
@@ -45,8 +46,11 @@ int HidDeviceList::findDevice() {
         if (hidDeviceMatchesFilter(info, filter))
             devices.append(info);
     }
-    // Stable order regardless of how the system lists them.
+    // Stable order regardless of how the system lists them; simulated
+    // devices after the real ones.
     std::sort(devices.begin(), devices.end(), [](const HidDeviceInfo& a, const HidDeviceInfo& b) {
+        if (a.is_virtual != b.is_virtual)
+            return b.is_virtual;
         return hidDeviceName(a) < hidDeviceName(b);
     });
     return devices.size();
@@ -185,16 +189,25 @@ HidReadResult HidDevice::read_datas(int n, int timeout_ms) {
 
 int HidDevice::clear_input(int wait_ms) {
     std::lock_guard<std::mutex> lock(io_mutex);
+    // A device that keeps sending on its own never leaves the queue empty:
+    // the drain stops after a bounded time or count, so every caller (and a
+    // stop waiting on the GUI thread) gets the link back.
+    QElapsedTimer timer;
+    timer.start();
     int dropped = 0;
     QByteArray report;
-    for (;;) {
-        const int got = readReport(&report, 1024, wait_ms);
+    while (dropped < kClearInputMaxReports) {
+        const qint64 left = kClearInputMaxMs - timer.elapsed();
+        if (left <= 0 && dropped > 0)
+            break;
+        const int got = readReport(&report, 1024, static_cast<int>(std::clamp<qint64>(left, 0, wait_ms)));
         if (got < 0)
             return -1;
         if (got == 0)
-            return dropped;
+            break;
         ++dropped;
     }
+    return dropped;
 }
 
 // ---------------------------------------------------------------- HidDeviceControl

@@ -76,9 +76,13 @@ public:
     // A report shorter than n is taken and answered with status 0: callers
     // rely on a success holding all n bytes.
     HidReadResult read_datas(int n, int timeout_ms);
-    // Drops every waiting input report: reads with wait_ms per report until
-    // a wait brings none. Returns the number dropped, -1 on link failure.
+    // Drops waiting input reports: reads with wait_ms per report until a
+    // wait brings none, but for at most kClearInputMaxMs in all and at most
+    // kClearInputMaxReports reports. Returns the number dropped, -1 on link
+    // failure.
     int clear_input(int wait_ms = 10);
+    static constexpr int kClearInputMaxMs = 50;
+    static constexpr int kClearInputMaxReports = 64;
 
 private:
     int readReport(QByteArray* report, int max_len, int timeout_ms);
@@ -101,7 +105,7 @@ public:
     static constexpr int kLinkFailed = 0;
     static constexpr int kDefaultReplyTimeoutMs = 200;
 
-    // backend: nullptr = the hidapi backend.
+    // backend: nullptr = systemHidBackend() (hidapi, then the virtual device folder).
     HidDeviceControl(quint16 vid = 0, quint16 pid = 0, const QString& filter = QStringLiteral("&MI_02"),
                      std::shared_ptr<HidBackend> backend = nullptr);
 

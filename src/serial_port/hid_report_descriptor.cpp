@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +18,11 @@ quint32 itemValue(const QByteArray& d, int pos, int size) {
         v |= quint32(quint8(d[pos + i])) << (8 * i);
     return v;
 }
+
+// Far above any real report, small enough that no sum of capped values
+// can wrap.
+constexpr quint64 kBitsCap = quint64(1) << 40;
+constexpr int kMaxPushDepth = 256;
 
 } // namespace
 
@@ -51,15 +57,21 @@ int hidOutputReportLength(const QByteArray& d) {
             uses_ids = true;
             break;
         case 0xA4:
+            if (stack.size() >= kMaxPushDepth)
+                return 0;
             stack.append(g);
             break;
         case 0xB4:
             if (!stack.isEmpty())
                 g = stack.takeLast();
             break;
-        case 0x90:
-            bits[g.report_id] += quint64(g.report_size) * g.report_count;
+        case 0x90: {
+            // The values come from the device: the sum saturates instead of
+            // wrapping back to a small, plausible-looking length.
+            quint64& sum = bits[g.report_id];
+            sum = std::min(kBitsCap, sum + std::min(kBitsCap, quint64(g.report_size) * g.report_count));
             break;
+        }
         default:
             break;
         }
@@ -68,7 +80,13 @@ int hidOutputReportLength(const QByteArray& d) {
     quint64 longest = 0;
     for (quint64 b : bits)
         longest = std::max(longest, (b + 7) / 8);
-    if (longest == 0 || longest > 4096)
+    const quint64 length = longest + (uses_ids ? 1 : 0);
+    if (longest == 0 || length > kMaxHidReportLength)
         return 0;
-    return int(longest) + (uses_ids ? 1 : 0);
+    return int(length);
+}
+
+int hidReportLengthOrDefault(const QByteArray& descriptor) {
+    const int length = hidOutputReportLength(descriptor);
+    return length > 0 ? length : kDefaultHidReportLength;
 }

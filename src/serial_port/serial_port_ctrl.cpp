@@ -504,12 +504,36 @@ void SerialPortCtrl::onDeviceLost() {
 // SerialPortCtrl: receive buffer
 
 void SerialPortCtrl::appendRx(const QByteArray& bytes) {
+    qint64 report_dropped = 0;
     {
         std::lock_guard<std::mutex> lock(rx_mutex);
         rx_buffer.append(bytes);
+        // A board that streams while nobody reads must not grow the buffer
+        // for as long as the port stays open.
+        const int excess = rx_buffer.size() - kRxBufferLimit;
+        if (excess > 0) {
+            rx_buffer.remove(0, excess);
+            if (!rx_overflowing)
+                report_dropped = excess;
+            rx_overflowing = true;
+        }
         ++rx_generation;
     }
     rx_cond.notify_all();
+    if (report_dropped > 0) {
+        std::function<void(qint64)> cb;
+        {
+            std::lock_guard<std::mutex> lock(callback_mutex);
+            cb = overflow_callback;
+        }
+        if (cb)
+            cb(report_dropped);
+    }
+}
+
+void SerialPortCtrl::setRxOverflowCallBack(std::function<void(qint64)> call_back) {
+    std::lock_guard<std::mutex> lock(callback_mutex);
+    overflow_callback = std::move(call_back);
 }
 
 // Both reads wait the same way: try the buffer, and until the deadline sleep
@@ -576,12 +600,14 @@ SerialReadResult SerialPortCtrl::readAll() {
         return {};
     SerialReadResult r{true, rx_buffer};
     rx_buffer.clear();
+    rx_overflowing = false;
     return r;
 }
 
 void SerialPortCtrl::clearRxBuffer() {
     std::lock_guard<std::mutex> lock(rx_mutex);
     rx_buffer.clear();
+    rx_overflowing = false;
 }
 
 int SerialPortCtrl::rxBufferSize() {

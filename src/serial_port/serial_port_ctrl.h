@@ -136,6 +136,12 @@ public:
     // The callback runs on the port thread; it must not touch widgets. An
     // empty function removes it.
     void setSerialDisconnectCallBack(std::function<void()> call_back);
+    // The receive buffer keeps at most kRxBufferLimit bytes; beyond that the
+    // oldest bytes are dropped. The callback (port thread, no widgets) gets
+    // the number of bytes dropped by the append that started an overflow:
+    // once per overflow, until the buffer is emptied again.
+    static constexpr int kRxBufferLimit = 4 << 20;
+    void setRxOverflowCallBack(std::function<void(qint64 dropped)> call_back);
 
     // Reads take what they return from the buffer. A time-out of 0 (or less)
     // makes exactly one look.
@@ -180,10 +186,12 @@ private:
     std::mutex rx_mutex; // the receive lock
     std::condition_variable rx_cond;
     QByteArray rx_buffer;
-    quint64 rx_generation = 0; // bumped on every append, wakes waiting readers
+    quint64 rx_generation = 0;   // bumped on every append, wakes waiting readers
+    bool rx_overflowing = false; // bytes were dropped since the buffer was last emptied
 
     std::mutex callback_mutex;
     std::function<void()> disconnect_callback;
+    std::function<void(qint64)> overflow_callback;
 
     std::mutex thread_mutex;
     std::unique_ptr<QThread> port_thread;

@@ -1,11 +1,14 @@
 #include "dfu/crc32.h"
 #include "dfu/dfu_program.h"
 #include "dfu_device/dfu_image_builder.h"
+#include "fun/fun.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +27,8 @@ private slots:
     void loadImage_data();
     void loadImage();
     void minimumFileLayout();
+    void imageFromSpecialFile_data();
+    void imageFromSpecialFile();
     void versionBytes_data();
     void versionBytes();
     void headStopsAtFirstFailure();
@@ -122,6 +127,33 @@ void TestDfuProgram::loadImage() {
     QCOMPARE(mem.setAndCheckProgramDatas(file), ok);
     QCOMPARE(mem.isExist(), ok);
     QVERIFY(mem.file_path.isEmpty());
+}
+
+// Pipes block a plain open; images above 64 MiB are no image for this chip.
+void TestDfuProgram::imageFromSpecialFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("over 64 MiB") << "big";
+    QTest::newRow("folder") << "dir";
+}
+
+void TestDfuProgram::imageFromSpecialFile() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fw.bin");
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("dir")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        // A valid image padded past the limit (sparse, nothing written).
+        QVERIFY(writeFile(path, buildDfuImage(DfuImageLayout{})));
+        QFile f(path);
+        QVERIFY(f.resize(kFirmwareImageFileLimit + 1));
+    }
+    DfuProgram pg;
+    QVERIFY(!pg.loadProgramFile(path));
+    QVERIFY(!pg.isExist());
 }
 
 void TestDfuProgram::minimumFileLayout() {

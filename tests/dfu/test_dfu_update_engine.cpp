@@ -422,9 +422,11 @@ void TestDfuUpdateEngine::settingsIntoRange_data() {
     QTest::addColumn<int>("want_mode");
     QTest::newRow("defaults") << 256 << 0 << 0 << 256 << 0 << 0;
     QTest::newRow("in range") << 1024 << 1000 << 1 << 1024 << 1000 << 1;
-    QTest::newRow("between items") << 300 << 5 << 0 << 384 << 5 << 0;
+    // The box shows 384; the stored 300 stays in use.
+    QTest::newRow("between items") << 300 << 5 << 0 << 300 << 5 << 0;
     QTest::newRow("too small") << 0 << -1 << 2 << 128 << 0 << 0;
-    QTest::newRow("too large") << 4096 << 1001 << -1 << 128 << 0 << 0;
+    QTest::newRow("negative") << -256 << 0 << 0 << 128 << 0 << 0;
+    QTest::newRow("too large") << 4096 << 1001 << -1 << 128 << 1000 << 0;
 }
 
 void TestDfuUpdateEngine::settingsIntoRange() {

@@ -46,14 +46,26 @@ private slots:
         QTest::newRow("two reports") << QByteArray::fromHex(
                                             "0600ff0901a101850175089508910285027508951091 02c0")
                                      << 17;
-        QTest::newRow("input only") << QByteArray::fromHex("0600ff0901a101750895408102c0") << 0;
-        QTest::newRow("truncated item") << QByteArray::fromHex("0600ff0901a1017508954091") << 0;
-        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("input only") << QByteArray::fromHex("0600ff0901a101750895408102c0") << 64;
+        QTest::newRow("truncated item") << QByteArray::fromHex("0600ff0901a1017508954091") << 64;
+        QTest::newRow("empty") << QByteArray() << 64;
+        // Hostile sizes: the bit sum must not wrap to a small length.
+        // Size 2^31 x count 2^31, four Output items: 2^64 bits, which wraps
+        // a 64-bit sum to 0; a last 4-byte item then looked like the length.
+        QTest::newRow("wrapping sum")
+            << QByteArray::fromHex("7700000080970000008091029102910291027508950491 02") << 64;
+        QTest::newRow("huge count") << QByteArray::fromHex("750897ffffff7f9102") << 64;
+        QTest::newRow("1024 bytes is the longest") << QByteArray::fromHex("750896ff039102") << 1023;
+        QTest::newRow("1024 bytes with ID") << QByteArray::fromHex("8501750896ff039102") << 1024;
+        QTest::newRow("1025 bytes") << QByteArray::fromHex("8501750896000491 02") << 64;
+        QTest::newRow("deep pushes") << QByteArray(300, '\xa4') + QByteArray::fromHex("750895089102") << 64;
     }
+    // The length the link pads commands to: the descriptor's, or 64 when it
+    // gives none that is plausible (1..1024 bytes).
     void reportDescriptorLength() {
         QFETCH(QByteArray, descriptor);
         QFETCH(int, length);
-        QCOMPARE(hidOutputReportLength(descriptor), length);
+        QCOMPARE(hidReportLengthOrDefault(descriptor), length);
     }
 };
 

@@ -11,7 +11,13 @@ contents=$(dpkg-deb --contents "$deb")
 for f in ./opt/lmq472x-toolbox/LMQ472xToolBox ./opt/lmq472x-toolbox/LMQ472xToolBox.install \
          ./opt/lmq472x-toolbox/res/file/lmq472x_pinout.json ./opt/lmq472x-toolbox/res/image/logo.ico \
          ./usr/bin/lmq472x-toolbox ./usr/bin/lmq-demo-boards ./usr/bin/lmq-sim-rf-board \
-         ./usr/bin/lmq-sim-rssi-board ./usr/bin/lmq-pinout-pack \
+         ./usr/bin/lmq-sim-rssi-board ./usr/bin/lmq-sim-dfu-device ./usr/bin/lmq-pinout-pack \
+         ./usr/bin/lmq-pinout-export ./usr/bin/lmq-rf ./usr/bin/lmq-rssi \
+         ./opt/lmq472x-toolbox/res/file/LMQ472xDfu \
+         "./opt/lmq472x-toolbox/res/file/Lmq472x tool box user's guide.pdf" \
+         "./opt/lmq472x-toolbox/res/file/LMQ472x 工具箱用户指南.pdf" \
+         "./opt/lmq472x-toolbox/res/file/LMQ4720 RF测试固件.zip" \
+         "./opt/lmq472x-toolbox/res/file/LMQ4720 RSSI VIEWER测试固件.zip" \
          ./usr/share/applications/lmq472x-toolbox.desktop \
          ./usr/share/icons/hicolor/16x16/apps/lmq472x-toolbox.png \
          ./usr/share/icons/hicolor/256x256/apps/lmq472x-toolbox.png \
@@ -20,10 +26,7 @@ for f in ./opt/lmq472x-toolbox/LMQ472xToolBox ./opt/lmq472x-toolbox/LMQ472xToolB
          ./usr/share/doc/lmq472x-toolbox/copyright ./usr/share/doc/lmq472x-toolbox/changelog.gz; do
   grep -qF " $f" <<<"$contents" || fail "$f missing from the package"
 done
-# Optional parts go in when their programs are built.
-for f in res/file/LMQ472xDfu lmq-pinout-export lmq-rf lmq-sim-dfu-device; do
-  grep -qF "$f" <<<"$contents" || echo "note: $f not in this package (not built)"
-done
+grep -q "^-rwxr-xr-x.* ./opt/lmq472x-toolbox/res/file/LMQ472xDfu$" <<<"$contents" || fail "downloader not executable"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 for lib in libqt5widgets5 libhidapi-hidraw0 libquazip5; do

@@ -1,4 +1,5 @@
 // lmq-demo-boards run as its own process against private folders.
+#include "serial_port/hid_bridge.h"
 #include "serial_port/serial_port_ctrl.h"
 
 #include <QDir>
@@ -45,7 +46,8 @@ private:
 
 void TestDemoBoards::start(QProcess& p, const QString& dir) {
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(LMQ_DEMO_BOARDS), {QStringLiteral("--no-hid"), QStringLiteral("--dir"), dir});
+    p.start(QStringLiteral(LMQ_DEMO_BOARDS),
+            {QStringLiteral("--dir"), dir, QStringLiteral("--hid-dir"), dir + QStringLiteral("-hid")});
 }
 
 void TestDemoBoards::startListStop() {
@@ -82,6 +84,7 @@ void TestDemoBoards::startListStop() {
     QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
     QCOMPARE(demo.exitCode(), 0);
     QCOMPARE(entries(dir), QStringList());
+    QCOMPARE(entries(dir + QStringLiteral("-hid")), QStringList());
     SerialPortFind::setVirtualPortDir(QString());
 }
 
@@ -97,6 +100,8 @@ void TestDemoBoards::killedDemoLeavesNothingListed() {
     SerialPortFind::setVirtualPortDir(dir);
     QTRY_COMPARE_WITH_TIMEOUT(SerialPortFind::findPortList().names.filter(QStringLiteral("(simulated)")),
                               QStringList(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(hidBridgeBackend(dir + QStringLiteral("-hid"))->enumerate(0, 0).size(), 0,
+                              5000);
     // And a new demo starts at once in the same folder.
     QProcess again;
     start(again, dir);

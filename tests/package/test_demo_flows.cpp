@@ -1,5 +1,8 @@
 // The real main window against lmq-demo-boards running as its own process:
 // what a newcomer does first with scripts/run.
+#include "dfu/dfu_face_dlg.h"
+#include "dfu/dfu_face_form.h"
+#include "dfu_device/dfu_image_builder.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "main_face/gui_init.h"
@@ -7,11 +10,13 @@
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_signal_collection/rf_signal_collection_face.h"
 #include "rf_test/rf_test_dlg.h"
+#include "serial_port/hid_bridge.h"
 #include "serial_port/serial_port_ctrl.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -39,6 +44,7 @@ class TestDemoFlows : public QObject {
 private:
     QTemporaryDir tmp;
     QString port_dir;
+    QString hid_dir;
     QProcess demo;
     std::unique_ptr<MainDlg> main_dlg;
 
@@ -46,18 +52,23 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void rfTestOverSerial();
+    void rfTestOverUsb();
     void rssiChartMoves();
+    void dfuDownloadAndRestart();
     void boardsCleanUpOnSigterm();
 };
 
 void TestDemoFlows::initTestCase() {
     port_dir = tmp.path() + QStringLiteral("/ports");
+    hid_dir = tmp.path() + QStringLiteral("/hid");
+    QDir::setCurrent(tmp.path());
     demo.setProcessChannelMode(QProcess::MergedChannels);
     demo.start(QStringLiteral(LMQ_DEMO_BOARDS),
-               {QStringLiteral("--no-hid"), QStringLiteral("--dir"), port_dir});
+               {QStringLiteral("--dir"), port_dir, QStringLiteral("--hid-dir"), hid_dir});
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += demo.readAllStandardOutput()).contains("Demo boards running"), 15000);
     SerialPortFind::setVirtualPortDir(port_dir);
+    HidBridge::setDir(hid_dir);
     guiInit(qobject_cast<QApplication*>(QCoreApplication::instance()));
     gol.language->setModel(LGM_EN);
     main_dlg = std::make_unique<MainDlg>();
@@ -96,6 +107,33 @@ void TestDemoFlows::rfTestOverSerial() {
     QTRY_VERIFY(!rf->isSerialOpen());
 }
 
+void TestDemoFlows::rfTestOverUsb() {
+    RfTestDlg* rf = main_dlg->rf_test_face;
+    QStringList names;
+    for (const HidDeviceInfo& d : systemHidBackend()->enumerate(0, 0))
+        names << d.path + QLatin1Char(' ') + d.product + QStringLiteral(" if ") +
+                     QString::number(d.interface_number);
+    QVERIFY2(names.size() >= 2, qPrintable(names.join(QLatin1Char('|')) + " dir " + HidBridge::dir()));
+    rf->conSettingTabWidget->setCurrentIndex(1);
+    // The DFU device has the same default IDs; each is known by its name.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (rf->findUsbView(), selectByText(rf->usbDevCBox, QStringLiteral("RF test board (simulated)"))), 5000);
+    rf->usbOpenCtrlBt->click();
+    QTRY_VERIFY(rf->isUsbOpen());
+    QVERIFY(!rf->devVersionText().isEmpty());
+    rf->rfCarrierStartBt->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rf->isCarrierRunning(), 5000);
+    QTest::qWait(300);
+    rf->rfCarrierStartBt->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!rf->isCarrierRunning(), 5000);
+    rf->flushLogs();
+    QVERIFY2(!rf->rfTestLogPTE->toPlainText().contains(QStringLiteral("No reply")),
+             qPrintable(rf->rfTestLogPTE->toPlainText()));
+    rf->usbOpenCtrlBt->click();
+    QTRY_VERIFY(!rf->isUsbOpen());
+    rf->conSettingTabWidget->setCurrentIndex(0);
+}
+
 void TestDemoFlows::rssiChartMoves() {
     RfSignalCollectionDlg* rssi = main_dlg->rf_signal_collection_face;
     QVERIFY(rssi);
@@ -119,11 +157,31 @@ void TestDemoFlows::rssiChartMoves() {
     QTRY_VERIFY(!rssi->isPortOpen());
 }
 
+void TestDemoFlows::dfuDownloadAndRestart() {
+    DfuFaceDlg* dfu = main_dlg->dfu_face;
+    QVERIFY(dfu);
+    main_dlg->findChild<QTabWidget*>()->setCurrentIndex(3);
+    const auto& ui = dfu->form();
+    QTRY_VERIFY_WITH_TIMEOUT(selectByText(ui.usbDeviceCBox, QStringLiteral("DFU device (simulated)")), 5000);
+    const QString image_path = tmp.filePath(QStringLiteral("demo.bin"));
+    QFile f(image_path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(buildDfuImageOfSize(20000));
+    f.close();
+    QVERIFY(dfu->loadProgramFileView(image_path, false));
+    ui.startUpdateBt->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dfu->isDownloadRunning() && ui.getVersionBt->isEnabled(), 30000);
+    const QString log = ui.plainTextEdit->toPlainText();
+    QVERIFY2(ui.updateRetLabel->text() == QStringLiteral("Upgrade Success"), qPrintable(log));
+}
+
 void TestDemoFlows::boardsCleanUpOnSigterm() {
     ::kill(pid_t(demo.processId()), SIGTERM);
     QVERIFY(demo.waitForFinished(10000));
     QCOMPARE(demo.exitCode(), 0);
     QCOMPARE(QDir(port_dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    const QStringList left = QDir(hid_dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestDemoFlows)

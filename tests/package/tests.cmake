@@ -9,10 +9,10 @@ add_test(NAME package_check
           ${PROJECT_BINARY_DIR}/lmq472x-toolbox_${PROJECT_VERSION}_amd64.deb ${PROJECT_SOURCE_DIR})
 set_tests_properties(package_check PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
-lmq_add_test(test_demo_boards SOURCES ${LMQ_DIR}/test_demo_boards.cpp LIBS lmq_serial_port)
+lmq_add_test(test_demo_boards SOURCES ${LMQ_DIR}/test_demo_boards.cpp LIBS lmq_serial_port lmq_hid)
 target_compile_definitions(test_demo_boards PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
-add_dependencies(test_demo_boards lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board)
+add_dependencies(test_demo_boards lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board lmq-sim-dfu-device)
 
-lmq_add_test(test_demo_flows SOURCES ${LMQ_DIR}/test_demo_flows.cpp LIBS lmq_main_face_gui GUI)
+lmq_add_test(test_demo_flows SOURCES ${LMQ_DIR}/test_demo_flows.cpp LIBS lmq_main_face_gui lmq_sim_dfu_device GUI)
 target_compile_definitions(test_demo_flows PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
-add_dependencies(test_demo_flows lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board)
+add_dependencies(test_demo_flows lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board lmq-sim-dfu-device)

@@ -46,6 +46,7 @@ private slots:
     void toolRejects();
     void builtinChips();
     void builtinCoversEveryRuleAndMode();
+    void usbPadsFixed();
 };
 
 void TestPinoutBuiltin::toolValidatesBuiltin() {
@@ -154,6 +155,27 @@ void TestPinoutBuiltin::builtinCoversEveryRuleAndMode() {
                           "SPI1",   "I2C0", "I2C1", "I2S0",  "ADC", "TIMER0", "TIMER1", "TIMER2",
                           "TIMER3", "PWM",  "PWM1", "QDEC0", "KS",  "USB",    "SWD",    "CLKTRIM"})
         QVERIFY2(groups.contains(g), g);
+}
+
+// USB D- and D+ are fixed pads on the chip: each package offers them on one
+// pin each, never as a choice between two pin pairs.
+void TestPinoutBuiltin::usbPadsFixed() {
+    Ctrl ctrl(sourcePath("res/file"));
+    ctrl.loadLibFromInLibPath();
+    QVERIFY(!ctrl.getInLibImage().isEmpty());
+    for (const PinoutLib& lib : ctrl.getInLibImage()) {
+        for (const ChipPackaging& packaging : lib.packagings) {
+            int dm = 0, dp = 0;
+            for (const PinInfo& pin : packaging.pin_info) {
+                const QStringList names = Ctrl::getFunsName(pin.fun);
+                dm += names.count(QStringLiteral("USB_DM"));
+                dp += names.count(QStringLiteral("USB_DP"));
+            }
+            QVERIFY2(
+                dm == 1 && dp == 1,
+                qPrintable(QStringLiteral("mark %1: %2 x DM, %3 x DP").arg(packaging.mark).arg(dm).arg(dp)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPinoutBuiltin)

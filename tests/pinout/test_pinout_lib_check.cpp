@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace fixture;
 
@@ -78,6 +81,8 @@ private slots:
     void packBytes_data();
     void packBytes();
     void packFileRoundTrip();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
     void packPaths_data();
     void packPaths();
     void encodeRules();
@@ -323,6 +328,40 @@ void TestPinoutLibCheck::packFileRoundTrip() {
     QVERIFY(from_pack.first && from_json.first);
     QCOMPARE(from_pack.second, from_json.second);
     QVERIFY(!PinoutLibCtrl::decodeLoadPackFile("missing.pack").first);
+}
+
+// A named pipe would block a plain open and a huge file would be read whole:
+// both are refused with a reason, quickly.
+void TestPinoutLibCheck::specialFilesRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("pipe .json") << "fifo"
+                                << "json";
+    QTest::newRow("pipe .pack") << "fifo"
+                                << "pack";
+    QTest::newRow("over 16 MiB .json") << "big"
+                                       << "json";
+    QTest::newRow("over 16 MiB .pack") << "big"
+                                       << "pack";
+}
+
+void TestPinoutLibCheck::specialFilesRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lib.") + suffix);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kPinLibraryFileLimit + 1)); // sparse: no 16 MiB written
+    }
+    QString why;
+    const LibResult r = suffix == QLatin1String("json") ? PinoutLibCtrl::loadLibJsonFile(path, &why)
+                                                        : PinoutLibCtrl::decodeLoadPackFile(path, &why);
+    QVERIFY(!r.first);
+    QVERIFY(!why.isEmpty());
 }
 
 void TestPinoutLibCheck::packPaths_data() {

@@ -12,6 +12,7 @@ add_dependencies(test_pinout_builtin lmq-pinout-pack)
 lmq_add_test(test_pinout_model SOURCES ${LMQ_DIR}/test_pinout_model.cpp LIBS lmq_pinout_model lmq_pinout_test_fixture)
 lmq_add_test(test_pinout_geometry SOURCES ${LMQ_DIR}/test_pinout_geometry.cpp LIBS lmq_pinout_geometry)
 lmq_add_test(test_pinout_paint SOURCES ${LMQ_DIR}/test_pinout_paint.cpp LIBS lmq_pinout_gui GUI)
+lmq_add_test(test_pointout_dlg SOURCES ${LMQ_DIR}/test_pointout_dlg.cpp LIBS lmq_pinout_gui lmq_pinout_test_fixture GUI)
 # Device-tree overlay text, compiled by dtc against a base tree made from the library.
 add_library(lmq_pinout_dtc_check STATIC ${LMQ_DIR}/dtc_check.h ${LMQ_DIR}/dtc_check.cpp
   ${LMQ_DIR}/run_tool.h ${LMQ_DIR}/run_tool.cpp)

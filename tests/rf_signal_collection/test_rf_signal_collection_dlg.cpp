@@ -8,6 +8,7 @@
 #include "rf_signal_collection/rf_signal_collection_contrl.h"
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_signal_collection/rssi_chart_view.h"
+#include "rf_signal_collection/rssi_waterfall_view.h"
 #include "rssi_board/rssi_board_sim.h"
 #include "serial_port/serial_port_ctrl.h"
 
@@ -96,9 +97,12 @@ private Q_SLOTS:
     void configFileRefused();
     void typedRate_data();
     void typedRate();
+    void typedGarbageLeavesChoices();
     void chartSavesDocuments();
     void chartNavigation();
     void textsFollowLanguage();
+    void waterfallFollowsScans();
+    void scansSavedAsCsv();
 };
 
 void TestRfSignalCollectionDlg::initTestCase() {
@@ -333,6 +337,36 @@ void TestRfSignalCollectionDlg::displayRangeSnapsBack() {
     QCOMPARE(cfgInt("SGCL_MAX_RSSI"), 0);
 }
 
+// Typing text that is no entry and pressing Enter in a filtering box adds no
+// entry and stores nothing: every stored index stays inside its list.
+void TestRfSignalCollectionDlg::typedGarbageLeavesChoices() {
+    ui().startChCBox->setCurrentIndex(3);
+    ui().maxLastNumCBox->setCurrentIndex(5);
+    QString text;
+    QTextStream out(&text);
+    gol.face_cfg->saveRfSingFaceIntConfigToFile(out, false);
+    out.flush();
+    for (QComboBox* box : {ui().startChCBox, ui().endChCBox, ui().chTimeComboBox, ui().maxLastNumCBox,
+                           ui().minRssiComboBox, ui().maxRssiComboBox}) {
+        QVERIFY(qobject_cast<ExtendedComboBox*>(box));
+        const int count = box->count();
+        const int index = box->currentIndex();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QStringLiteral("zzz"));
+        // Enter as the completer passes it on: to the edit.
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(box->count(), count);
+        QCOMPARE(box->currentIndex(), index);
+        QCOMPARE(box->currentText(), box->itemText(index));
+    }
+    QString after;
+    QTextStream out2(&after);
+    gol.face_cfg->saveRfSingFaceIntConfigToFile(out2, false);
+    out2.flush();
+    QCOMPARE(after, text);
+}
+
 void TestRfSignalCollectionDlg::settingsRangeCorrections() {
     dlg.reset();
     gol.face_cfg->setIntCfgValue(QStringLiteral("SGCL_MIN_RSSI"), -150);
@@ -487,6 +521,73 @@ void TestRfSignalCollectionDlg::textsFollowLanguage() {
     const QFontMetrics fm(RssiChartView::chartFont(10));
     for (QChar c : QString::fromUtf8(u8"频率信号强度"))
         QVERIFY(fm.inFont(c));
+}
+
+void TestRfSignalCollectionDlg::waterfallFollowsScans() {
+    RssiWaterfallView* view = dlg->waterfallView();
+    QTRY_VERIFY(view->isVisible()); // the layout shows new children from the event loop
+    QAction* toggle = dlg->waterfallAction();
+    QVERIFY(dlg->chartView()->toolBar()->actions().contains(toggle));
+    // Range -110..-20: -20 is the top (red), -110 the bottom (dark blue).
+    QVector<int> scan(40, -65);
+    scan[0] = -20;
+    scan[1] = -110;
+    scan[2] = 0; // invalid
+    QVERIFY(dlg->setScanRssiToView(scan));
+    dlg->setMatplotView();
+    const QImage& img = view->image();
+    QCOMPARE(img.size(), QSize(40, RssiHistory::WATERFALL_ROWS));
+    QCOMPARE(img.pixel(0, 0), RssiHistory::colorFor(-20, -110, -20));
+    QCOMPARE(img.pixel(0, 0), 0xffe60000u);
+    QCOMPARE(img.pixel(1, 0), 0xff000060u);
+    QCOMPARE(img.pixel(2, 0), RssiHistory::NO_VALUE_COLOR);
+    QCOMPARE(img.pixel(5, 1), RssiHistory::NO_VALUE_COLOR); // no second scan yet
+    // 250 scans: the waterfall holds the newest 200, newest on top.
+    for (int i = 1; i < 250; ++i)
+        QVERIFY(dlg->setScanRssiToView(QVector<int>(40, -100 + (i % 80))));
+    dlg->setMatplotView();
+    QCOMPARE(dlg->scanHistory().waterfallRows(), 200);
+    QCOMPARE(dlg->scanHistory().size(), 250);
+    QCOMPARE(img.pixel(3, 0), RssiHistory::colorFor(-100 + 249 % 80, -110, -20));
+    QCOMPARE(img.pixel(3, 199), RssiHistory::colorFor(-100 + 50 % 80, -110, -20));
+    // A narrower display range recolours the same scans.
+    ui().minRssiComboBox->setCurrentIndex(dbmIndex(-90));
+    dlg->setMatplotView();
+    QCOMPARE(img.pixel(3, 199), RssiHistory::colorFor(-100 + 50 % 80, -90, -20));
+    toggle->trigger();
+    QVERIFY(!view->isVisible());
+    toggle->trigger();
+    QVERIFY(view->isVisible());
+    // With the board streaming, the ticks fill it.
+    openPort();
+    startCollection();
+    QTest::qWait(300);
+    dlg->checkCollection();
+    QVERIFY(dlg->scanHistory().size() >= 2);
+    QCOMPARE(dlg->scanHistory().size(), dlg->scanHistory().waterfallRows());
+}
+
+void TestRfSignalCollectionDlg::scansSavedAsCsv() {
+    QVERIFY(!dlg->csvAction()->isEnabled());
+    ui().startChCBox->setCurrentIndex(10);
+    ui().endChCBox->setCurrentIndex(12);
+    QVERIFY(dlg->setScanRssiToView({-40, 5, -128}));
+    QVERIFY(!dlg->setScanRssiToView({-40, -41})); // wrong channel count: not kept
+    dlg->setMatplotView();
+    QVERIFY(dlg->csvAction()->isEnabled());
+    const QString path = files.filePath("scans.csv");
+    QVERIFY(dlg->writeScansCsv(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("time_ms,freq_mhz,rssi_dbm"));
+    const QString stamp = lines[1].section(',', 0, 0);
+    QVERIFY(qAbs(stamp.toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+    QCOMPARE(lines[1], stamp + ",2422,-40");
+    QCOMPARE(lines[2], stamp + ",2424,"); // +5 dBm is no valid reading
+    QCOMPARE(lines[3], stamp + ",2426,-128");
+    QVERIFY(!dlg->writeScansCsv(files.filePath("missing-folder/scans.csv")));
 }
 
 QTEST_MAIN(TestRfSignalCollectionDlg)

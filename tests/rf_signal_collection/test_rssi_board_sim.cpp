@@ -1,5 +1,6 @@
 // The simulated RSSI viewer board as the tool's serial link sees it.
 #include "rf_signal_collection/rf_signal_collection_contrl.h"
+#include "rf_signal_collection/rssi_bar_data.h"
 #include "rssi_board/rssi_board_sim.h"
 #include "serial_port/serial_port_ctrl.h"
 
@@ -90,6 +91,31 @@ private Q_SLOTS:
         }
         QVERIFY(good > 0);
         QVERIFY(bad > 0);
+    }
+
+    // The values the chart must ignore or floor reach the host in valid
+    // frames: 0, positive readings and -128.
+    void oddValuesInValidFrames() {
+        RssiBoardSim::Faults odd;
+        odd.odd_value_per_mille = 1000;
+        board->setFaults(odd);
+        board->startStreaming(0, 39);
+        RfSignalCollectionContrl proto;
+        bool zero_or_above = false, floor = false;
+        for (int i = 0; i < 60 && !(zero_or_above && floor); ++i) {
+            const SerialReadResult rpt = link->readAt(proto.getColloctionHeadVal(), 44, 2.0);
+            QVERIFY(rpt.ok);
+            const RfCollectionValues vals = proto.checkAndGetCollectionVal(rpt.data);
+            QVERIFY(vals.ok);
+            for (int v : vals.values) {
+                zero_or_above |= v >= 0;
+                floor |= v == -128;
+                if (v >= 0)
+                    QVERIFY(!RssiBarData::checkAndGetRssiData(v, -110, -20));
+            }
+        }
+        QVERIFY(zero_or_above);
+        QVERIFY(floor);
     }
 };
 

@@ -6,3 +6,4 @@ lmq_add_test(test_rf_signal_collection_dlg SOURCES ${LMQ_DIR}/test_rf_signal_col
   LIBS lmq_rf_signal_collection_gui lmq_sim_rssi_board GUI)
 lmq_add_test(test_rssi_board_sim SOURCES ${LMQ_DIR}/test_rssi_board_sim.cpp
   LIBS lmq_rf_signal_collection lmq_sim_rssi_board lmq_serial_port)
+lmq_add_test(test_rssi_history SOURCES ${LMQ_DIR}/test_rssi_history.cpp LIBS lmq_rf_signal_collection)

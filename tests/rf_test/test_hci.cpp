@@ -131,6 +131,8 @@ private slots:
     void rssiRejectedReplyKeepsReport();
     void sendUsedTimes_data();
     void sendUsedTimes();
+    void packetInterval_data();
+    void packetInterval();
     void keepSendingTextFollowsLanguage();
 };
 
@@ -512,6 +514,27 @@ void TestHci::sendUsedTimes() {
     QVERIFY(tx.setPhyVal(phy));
     QVERIFY(tx.setDataLen(len));
     QVERIFY(qAbs(tx.getSendUsedTimes() - seconds) < 1e-12);
+}
+
+void TestHci::packetInterval_data() {
+    QTest::addColumn<int>("phy");
+    QTest::addColumn<int>("len");
+    QTest::addColumn<double>("interval");
+    QTest::newRow("1M 0: one slot") << 1 << 0 << 0.000625;
+    QTest::newRow("1M 37: 376+249 fits one slot") << 1 << 37 << 0.000625;
+    QTest::newRow("1M 38: two slots") << 1 << 38 << 0.00125;
+    QTest::newRow("2M 255") << 2 << 255 << 0.001875;
+    QTest::newRow("S=8 255") << 3 << 255 << 0.0175;
+}
+
+void TestHci::packetInterval() {
+    QFETCH(int, phy);
+    QFETCH(int, len);
+    QFETCH(double, interval);
+    HciLeTxV2 tx;
+    QVERIFY(tx.setPhyVal(phy));
+    QVERIFY(tx.setDataLen(len));
+    QVERIFY(qAbs(tx.getPacketInterval() - interval) < 1e-12);
 }
 
 void TestHci::keepSendingTextFollowsLanguage() {

@@ -82,6 +82,8 @@ private slots:
     void countedTxEndReportMissing();
     void endReportWait_data();
     void endReportWait();
+    void shortPacketsPacedByInterval_data();
+    void shortPacketsPacedByInterval();
     void deviceNoReplyMode();
     void resetWithNonZeroStatus_data() { addTransports(); }
     void resetWithNonZeroStatus();
@@ -233,6 +235,39 @@ void TestRfRunners::countedTxEndReportMissing() {
     QVERIFY2(waited >= 188 && waited < 1500, qPrintable(QString::number(waited)));
 }
 
+// The board sends one test packet per interval, which for short packets is
+// much longer than their air time; the host still waits long enough.
+void TestRfRunners::shortPacketsPacedByInterval_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("len");
+    QTest::addColumn<int>("phy");
+    QTest::addColumn<int>("min_ms");
+    QTest::newRow("100 x 0 bytes 1M") << 100 << 0 << 1 << 62;
+    QTest::newRow("1000 x 20 bytes 2M") << 1000 << 20 << 2 << 625;
+}
+
+void TestRfRunners::shortPacketsPacedByInterval() {
+    QFETCH(int, count);
+    QFETCH(int, len);
+    QFETCH(int, phy);
+    QFETCH(int, min_ms);
+    auto rig = RfRig::make("serial");
+    QVERIFY(rig->ok());
+    RfTxTest tx(rig.get());
+    QVERIFY(tx.le_tx_v2.setDataLen(len));
+    QVERIFY(tx.le_tx_v2.setPhyVal(phy));
+    QVERIFY(tx.tx_packet_count.setPacketCount(count));
+    rig->rf_tx_t_cont = 1;
+    tx.startTxTest();
+    QVERIFY(RecordingHost::waitFor([&] { return rig->txEnded() == 1; }, 10000));
+    const QList<RigEntry> log = rig->log();
+    QCOMPARE(log.size(), 10);
+    QCOMPARE(maskTimeStamps(log.at(8).html), cmd("[Wait LE Test End]"));
+    QCOMPARE(log.at(9).html, OK);
+    const qint64 waited = log.at(9).at_ms - log.at(6).at_ms;
+    QVERIFY2(waited >= min_ms, qPrintable(QString::number(waited)));
+}
+
 void TestRfRunners::endReportWait_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("len");
@@ -241,6 +276,10 @@ void TestRfRunners::endReportWait_data() {
     QTest::newRow("1000 x 37 bytes 1M") << 1000 << 37 << 1 << 1.88;
     QTest::newRow("1 x 0 bytes 1M: minimum") << 1 << 0 << 1 << 0.01;
     QTest::newRow("10 x 255 bytes S=8") << 10 << 255 << 3 << 0.852;
+    // Short packets go out once per 625 us interval, longer than 5 air times.
+    QTest::newRow("1000 x 20 bytes 2M: two intervals") << 1000 << 20 << 2 << 1.25;
+    QTest::newRow("100 x 0 bytes 1M: two intervals") << 100 << 0 << 1 << 0.125;
+    QTest::newRow("1000 x 22 bytes 1M: 5 air times") << 1000 << 22 << 1 << 1.28;
 }
 
 void TestRfRunners::endReportWait() {

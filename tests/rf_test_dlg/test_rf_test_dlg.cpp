@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,6 +191,34 @@ private Q_SLOTS:
         QCOMPARE(dlg->portNumCbx->count(), ports.size());
     }
 
+    // Text that is no entry, typed into a filtering box and confirmed with
+    // Enter, adds no entry and leaves the stored choices as they were.
+    void typedGarbageLeavesChoices() {
+        makePanel();
+        const auto ints = [] {
+            QString text;
+            QTextStream out(&text);
+            gol.face_cfg->saveRfFaceIntConfigToFile(out, false);
+            out.flush();
+            return text;
+        };
+        const QString before = ints();
+        for (QComboBox* box : {dlg->rfTxChCbx, dlg->rfTxDataLenCbx, dlg->rfTxPowCbx, dlg->rfRxChCbx,
+                               dlg->rfCarrierChCbx, dlg->rfCarrierPowCbx}) {
+            const int count = box->count();
+            const int index = box->currentIndex();
+            box->setFocus();
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box, QStringLiteral("zzz"));
+            // Enter as the completer passes it on: to the edit.
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            QCOMPARE(box->count(), count);
+            QCOMPARE(box->currentIndex(), index);
+            QCOMPARE(box->currentText(), box->itemText(index));
+        }
+        QCOMPARE(ints(), before);
+    }
+
     // A stored parity reaches the link without the box being touched, and the
     // port's parameter boxes are locked while it is open.
     void storedSerialParametersAndLock() {
@@ -344,20 +373,42 @@ private Q_SLOTS:
         setEdit(dlg->rfTxContLEdit, QStringLiteral("3"));
         QCOMPARE(dlg->rf_tx_t_cont.load(), 3);
         openPort();
-        QSignalSpy ended(dlg.get(), &RfTestDlg::rf_tx_test_overed);
+        // The runner emits from its own thread: count on this thread
+        // (queued), never from the runner into a spy read here.
+        QObject receiver;
+        int ended = 0;
+        connect(
+            dlg.get(), &RfTestDlg::rf_tx_test_overed, &receiver, [&ended] { ++ended; }, Qt::QueuedConnection);
         dlg->rfTxStartBt->click();
         QCOMPARE(dlg->rfTxStartBt->text(), QStringLiteral("Runing ..."));
         QCOMPARE(dlg->rfTxStartBt->styleSheet(), QStringLiteral("color: rgb(255,100,0);"));
         dlg->rfTxStartBt->click(); // does nothing while counted
         QVERIFY(dlg->isTxRunning());
         QTRY_COMPARE_WITH_TIMEOUT(dlg->rfTxStartBt->text(), QStringLiteral("Start"), 10000);
-        QCOMPARE(ended.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 1000);
         QCOMPARE(countPackets(sent(), kReset), 3);
         QCOMPARE(countPackets(sent(), kLeEnd), 0);
         const QString log = messageLog();
         QCOMPARE(log.count(QStringLiteral("[Wait LE Test End]")), 3);
         QCOMPARE(log.count(QStringLiteral("Packet Count: 5")), 3);
         QVERIFY(!log.contains(QStringLiteral("failed")));
+    }
+
+    // 100 zero-byte packets on LE 1M take 62.5 ms on the board (one packet
+    // per 625 us), far longer than five air times: the tab reports a pass.
+    void countedShortTestPasses() {
+        makePanel();
+        setEdit(dlg->rfTxPackNumLEdit, QStringLiteral("100"));
+        dlg->rfTxDataLenCbx->setCurrentIndex(0);
+        dlg->rfTxPhyCbx->setCurrentIndex(0);
+        QCOMPARE(dlg->txTest()->le_tx_v2.getDataLen(), 0);
+        openPort();
+        dlg->rfTxStartBt->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->rfTxStartBt->text(), QStringLiteral("Start"), 10000);
+        const QString log = messageLog();
+        QCOMPARE(log.count(QStringLiteral("[Wait LE Test End]")), 1);
+        QCOMPARE(log.count(QStringLiteral("Success!")), 5);
+        QVERIFY(!log.contains(QStringLiteral("No reply")));
     }
 
     void rxTestWithReadCount() {
@@ -522,6 +573,50 @@ private Q_SLOTS:
         hid_board->setIdentityNoReply(-1);
         dlg->usbOpenCtrlBt->click();
         QVERIFY(dlg->isUsbOpen());
+    }
+
+    // A board that sends a report of its own every 2 ms never leaves the
+    // input queue empty: the stop still returns within 3 s, the test ends
+    // on the device and the window goes on painting.
+    void usbStopWhileBoardStreams_data() {
+        QTest::addColumn<bool>("from_start");
+        QTest::newRow("streams from the start") << true;
+        QTest::newRow("streams once the test runs") << false;
+    }
+    void usbStopWhileBoardStreams() {
+        QFETCH(bool, from_start);
+        makePanel(false);
+        setEdit(dlg->rfTxPackNumLEdit, QStringLiteral("0"));
+        dlg->conSettingTabWidget->setCurrentIndex(1);
+        dlg->usbOpenCtrlBt->click();
+        QVERIFY(dlg->isUsbOpen());
+        if (from_start)
+            hid_board->setUnrequestedEvery(2);
+        dlg->rfTxStartBt->click();
+        QTRY_COMPARE_WITH_TIMEOUT(hid_board->board().mode(), RfTestBoard::Mode::Tx, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->txTest()->isStartRunning(), 5000);
+        if (!from_start)
+            hid_board->setUnrequestedEvery(2);
+        QTRY_VERIFY(hid_board->unrequestedSent() > 20);
+
+        int ticks = 0;
+        QTimer painter;
+        connect(&painter, &QTimer::timeout, [&] {
+            ++ticks;
+            dlg->repaint();
+        });
+        painter.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        dlg->rfTxStartBt->click();
+        const qint64 stop_ms = clock.elapsed();
+        QVERIFY2(stop_ms < 3000, qPrintable(QString::number(stop_ms)));
+        QCOMPARE(dlg->rfTxStartBt->text(), QStringLiteral("Start"));
+        QCOMPARE(hid_board->board().mode(), RfTestBoard::Mode::Idle);
+        const int before = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= before + 5, 1000);
+        hid_board->setUnrequestedEvery(0);
+        QVERIFY(!messageLog().contains(QStringLiteral("No reply")));
     }
 
     // A USB device has no loss detection: a stop and a new start fail with

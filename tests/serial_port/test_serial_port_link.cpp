@@ -77,6 +77,7 @@ private Q_SLOTS:
     void clearTo_data();
     void clearTo();
 
+    void receiveBufferCapped();
     void deviceLoss_data();
     void deviceLoss();
     void virtualPortListed();
@@ -399,6 +400,38 @@ void TestSerialPortLink::clearTo() {
     else
         link->clearRxBufferTo(pattern);
     QCOMPARE(link->readAll().data, rest);
+}
+
+// A board that streams while nobody reads: the buffer keeps the newest 4 MiB,
+// and the overflow is told once until the buffer is emptied again.
+void TestSerialPortLink::receiveBufferCapped() {
+    std::atomic<int> calls{0};
+    std::atomic<qint64> dropped{0};
+    link->setRxOverflowCallBack([&](qint64 n) {
+        dropped = n;
+        ++calls;
+    });
+    QVERIFY(openLink());
+    const int limit = SerialPortCtrl::kRxBufferLimit;
+    QByteArray stream;
+    for (int i = 0; stream.size() < limit + 300000; ++i)
+        stream.append(QByteArray::number(i)).append(' ');
+    for (int at = 0; at < stream.size(); at += 65536)
+        QVERIFY(pty->write(stream.mid(at, 65536)));
+    QTRY_VERIFY_WITH_TIMEOUT(link->rxBufferSize() == limit && calls == 1, 10000);
+    QVERIFY(dropped > 0);
+    QVERIFY(pty->write(QByteArray("tail")));
+    QTest::qWait(300);
+    const QByteArray kept = link->readAll().data;
+    QCOMPARE(kept.size(), limit);
+    QVERIFY(kept.endsWith(stream.right(1000) + "tail"));
+    QCOMPARE(calls.load(), 1);
+    // Emptied: the next overflow is a new one.
+    for (int at = 0; at < stream.size(); at += 65536)
+        QVERIFY(pty->write(stream.mid(at, 65536)));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 10000);
+    QCOMPARE(link->rxBufferSize(), limit);
+    link->setRxOverflowCallBack({});
 }
 
 void TestSerialPortLink::deviceLoss_data() {

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestConfig : public QObject {
     Q_OBJECT
 private:
@@ -107,6 +109,16 @@ private Q_SLOTS:
                                      << "[1]" << true;
         QTest::newRow("pinout text of dfu") << 4 << "DFU_USB_DEVICE"
                                             << "x" << false;
+        // Control characters would break the one-line-per-key file.
+        QTest::newRow("line feed in text") << 1 << "RF_USB_FILTER"
+                                           << "a\nMAIN_FACE_VIEW=3" << false;
+        QTest::newRow("carriage return in path") << 1 << "DFU_PG_FILE_PATH"
+                                                 << "/tmp/a\rb.bin" << false;
+        QTest::newRow("tab in area text") << 4 << "CHIP_RES_DIR"
+                                          << "LUMI\tQOR" << false;
+        QTest::newRow("NUL in text") << 1 << "SGCL_PORT" << QString(QChar(0)) << false;
+        QTest::newRow("non-ASCII text stored") << 1 << "DFU_PG_FILE_PATH"
+                                               << "/tmp/固件 v2.bin" << true;
     }
     void setters() {
         QFETCH(int, op);
@@ -229,9 +241,13 @@ private Q_SLOTS:
         QTest::newRow("plain") << QByteArray("RF_SERIAL_PORT=COM9\nRF_TX_PKN=12\n") << 2 << "COM9";
         QTest::newRow("other tab ignored")
             << QByteArray("SGCL_PORT=COM2\nRF_SERIAL_PORT=COM4\n") << 1 << "COM4";
-        QTest::newRow("BOM first line ignored")
-            << QByteArray("\xEF\xBB\xBFRF_SERIAL_PORT=COM5\nRF_TX_PKN=1\n") << 1 << "COM1";
+        QTest::newRow("BOM skipped") << QByteArray("\xEF\xBB\xBFRF_SERIAL_PORT=COM5\nRF_TX_PKN=1\n") << 2
+                                     << "COM5";
         QTest::newRow("check char kept as text") << QByteArray("RF_SERIAL_PORT=COM6@\n") << 1 << "COM6@";
+        QTest::newRow("not UTF-8 changes nothing")
+            << QByteArray("RF_SERIAL_PORT=COM7\nRF_TX_PKN=\xFF\n") << -1 << "COM1";
+        QTest::newRow("over 1 MiB changes nothing")
+            << QByteArray("RF_SERIAL_PORT=COM8\n") + QByteArray(1 << 20, '\n') << -1 << "COM1";
     }
     void tabFile() {
         QFETCH(QByteArray, file);
@@ -242,6 +258,61 @@ private Q_SLOTS:
         FaceConfig cfg(path());
         QCOMPARE(cfg.loadTabConfigFile(ini, CfgArea::RfTest), stored);
         QCOMPARE(cfg.strCfg(QStringLiteral("RF_SERIAL_PORT")), port);
+    }
+
+    // A line break typed into a text setting never reaches the file: the
+    // next start reads exactly what was saved.
+    void refusedLineBreakKeepsFileOneLinePerKey() {
+        FaceConfig cfg(path());
+        QVERIFY(!cfg.setStrCfgValue(QStringLiteral("RF_USB_FILTER"), QStringLiteral("x\nRF_TX_PKN=9@")));
+        QVERIFY(cfg.saveConfg());
+        QCOMPARE(readFile(path()).count('\n'), 54);
+        FaceConfig back(path());
+        back.loadConfig();
+        QCOMPARE(back.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
+        QCOMPARE(back.strCfg(QStringLiteral("RF_USB_FILTER")), QStringLiteral("&MI_02"));
+    }
+
+    // Special files and oversized files count as unreadable: defaults stay
+    // (settings file) or -1 (per-tab file), and nothing blocks.
+    void specialFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("folder") << "dir";
+        QTest::newRow("over 1 MiB") << "big";
+        QTest::newRow("character device") << "/dev/zero";
+    }
+    void specialFiles() {
+        QFETCH(QString, kind);
+        const QString target = kind.startsWith(QLatin1Char('/')) ? kind : dir.filePath(kind);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else if (kind == QLatin1String("dir"))
+            QVERIFY(QDir().mkpath(target));
+        else if (kind == QLatin1String("big"))
+            QVERIFY(writeFile(target, QByteArray("RF_TX_PKN=7@\n").repeated(90000)));
+        FaceConfig cfg(target);
+        cfg.loadConfig();
+        QCOMPARE(cfg.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
+        QCOMPARE(cfg.loadTabConfigFile(target, CfgArea::RfTest), -1);
+        QCOMPARE(cfg.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
+    // Neither a named pipe without a writer nor a device may block the open.
+    void tabFileNotRegular_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("device") << QStringLiteral("/dev/zero");
+        QTest::newRow("folder") << QStringLiteral(".");
+    }
+    void tabFileNotRegular() {
+        QFETCH(QString, path);
+        if (path == QLatin1String("fifo")) {
+            path = dir.filePath(QStringLiteral("cfg.fifo"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        FaceConfig cfg(this->path());
+        QCOMPARE(cfg.loadTabConfigFile(path, CfgArea::RfTest), -1);
+        QCOMPARE(cfg.strCfg(QStringLiteral("RF_SERIAL_PORT")), QStringLiteral("COM1"));
     }
 
     void tabWriterWithoutCheckChar() {
@@ -291,8 +362,29 @@ private Q_SLOTS:
         QCOMPARE(LanguageModelStr::getModeStr(1), QStringLiteral("English"));
         QCOMPARE(LanguageModelStr::getModeStr(5), QString::fromUtf8(u8"简体中文"));
         QCOMPARE(LanguageModelStr::getLanguageModel(QStringLiteral("english")), LGM_CN);
-        QCOMPARE(int(VIEW_STR_COUNT), 188);
+        QCOMPARE(int(VIEW_STR_COUNT), 192);
+        QCOMPARE(int(VIEW_STR_COUNT), 190);
         QCOMPARE(int(TIMEOUT_FAIL_STR), 184);
+    }
+
+    // The changed-file text is a notice that is logged (no question); the
+    // lost-file text is the body of a Yes/No box and asks.
+    void dfuFileTexts_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Chinese") << int(LGM_CN);
+        QTest::newRow("English") << int(LGM_EN);
+    }
+    void dfuFileTexts() {
+        QFETCH(int, language);
+        LanguageControl lang;
+        const auto asks = [](const QString& text) {
+            return text.endsWith(QLatin1Char('?')) || text.endsWith(QChar(0xFF1F));
+        };
+        const QString changed = lang.getLanguageStr(language, DFU_PROGRAM_CHANGE_STR);
+        const QString lost = lang.getLanguageStr(language, DUF_PROGRAM_LOSE_STR);
+        QVERIFY2(!changed.contains(QLatin1Char('?')) && !changed.contains(QChar(0xFF1F)),
+                 qPrintable(changed));
+        QVERIFY2(asks(lost), qPrintable(lost));
     }
 };
 

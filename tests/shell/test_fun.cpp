@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <sys/stat.h>
 
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
@@ -148,6 +150,77 @@ private Q_SLOTS:
         QVERIFY(t.nsecsElapsed() >= 5000000);
     }
 
+    void realPath_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected"); // "@" stands for the resource root
+        QTest::newRow("relative") << "res/file/a.pdf"
+                                  << "@/res/file/a.pdf";
+        QTest::newRow("leading backslash absorbed") << "\\res\\image\\x.svg"
+                                                    << "@/res/image/x.svg";
+        QTest::newRow("dot backslash absorbed") << ".\\res\\file"
+                                                << "@/res/file";
+        QTest::newRow("dot slash absorbed") << "./res/file"
+                                            << "@/res/file";
+        QTest::newRow("absolute stays absolute") << "/opt/lib/chips"
+                                                 << "/opt/lib/chips";
+        QTest::newRow("only one separator absorbed") << "\\\\x"
+                                                     << "@//x";
+    }
+    void realPath() {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        expected.replace(QLatin1Char('@'), QCoreApplication::applicationDirPath());
+        QCOMPARE(Fun::getRealPath(given), expected);
+    }
+
+    void regularFileReader_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("file at the limit") << "file" << qint64(10) << true;
+        QTest::newRow("file over the limit") << "file" << qint64(9) << false;
+        QTest::newRow("empty file") << "empty" << qint64(0) << true;
+        QTest::newRow("named pipe") << "fifo" << qint64(100) << false;
+        QTest::newRow("folder") << "dir" << qint64(100) << false;
+        QTest::newRow("missing") << "missing" << qint64(100) << false;
+        QTest::newRow("tty device") << "/dev/tty" << qint64(100) << false;
+        QTest::newRow("endless device") << "/dev/zero" << qint64(100) << false;
+        QTest::newRow("link to a file") << "link" << qint64(100) << true;
+    }
+    // Pipes and devices are refused without blocking; a regular file comes
+    // back whole up to the limit.
+    void regularFileReader() {
+        QFETCH(QString, kind);
+        QFETCH(qint64, limit);
+        QFETCH(bool, ok);
+        QTemporaryDir root;
+        QString path = kind.startsWith(QLatin1Char('/')) ? kind : root.filePath(kind);
+        if (kind == QLatin1String("file") || kind == QLatin1String("link")) {
+            QFile f(root.filePath(QStringLiteral("file")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("0123456789");
+            f.close();
+            if (kind == QLatin1String("link"))
+                QVERIFY(QFile::link(root.filePath(QStringLiteral("file")), path));
+        } else if (kind == QLatin1String("empty")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("dir")) {
+            QVERIFY(QDir().mkpath(path));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const FileReadResult r = Fun::readRegularFile(path, limit);
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(r.ok, ok);
+        if (ok)
+            QCOMPARE(r.data, kind == QLatin1String("empty") ? QByteArray() : QByteArray("0123456789"));
+        else
+            QVERIFY(!r.error.isEmpty() && r.data.isEmpty());
+    }
+
     void unpack_data() {
         QTest::addColumn<QVector<Member>>("members");
         QTest::addColumn<bool>("ok");
@@ -193,6 +266,68 @@ private Q_SLOTS:
                  QStringList{"out"});
         if (!r.exe_path.isEmpty() && members.last().executable)
             QVERIFY(QFileInfo(r.exe_path).isExecutable());
+    }
+
+    // Archives made by the zip program with links stored as links (-y):
+    // link members are skipped, modes lose group and other write, and the
+    // program found is a regular file.
+    void unpackLinksAndModes_data() {
+        QTest::addColumn<QStringList>("members"); // name or name->target, in archive order
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("exe");
+        QTest::newRow("link after the program")
+            << QStringList{"tool.exe", "zz.exe->/bin/sh"} << true << "tool.exe";
+        QTest::newRow("only a link program")
+            << QStringList{"readme.txt", "tool.exe->/etc/passwd"} << false << "";
+        QTest::newRow("link to a folder outside")
+            << QStringList{"out->../../..", "pkg.exe"} << true << "pkg.exe";
+    }
+    void unpackLinksAndModes() {
+        QFETCH(QStringList, members);
+        QFETCH(bool, ok);
+        QFETCH(QString, exe);
+        QTemporaryDir root;
+        const QString src = root.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src));
+        QStringList names;
+        for (const QString& m : members) {
+            const QString name = m.section(QStringLiteral("->"), 0, 0);
+            const QString link = m.section(QStringLiteral("->"), 1);
+            const QString path = QDir(src).filePath(name);
+            if (link.isEmpty()) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("MZ");
+                f.close();
+                const mode_t mode = name.endsWith(QLatin1String(".exe")) ? 0777 : 0666;
+                QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+            } else {
+                QVERIFY(QFile::link(link, path));
+            }
+            names << name;
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(src);
+        zip.start(QStringLiteral("zip"), QStringList{"-q", "-y", "../in.zip"} + names);
+        QVERIFY(zip.waitForFinished(10000));
+        QCOMPARE(zip.exitCode(), 0);
+
+        const QString out = root.filePath(QStringLiteral("out"));
+        const UnpackResult r = Fun::unpackZip(root.filePath(QStringLiteral("in.zip")), out);
+        QCOMPARE(r.ok, ok);
+        QCOMPARE(r.exe_path, exe.isEmpty() ? QString() : QDir(out).filePath(exe));
+        for (const QString& m : members) {
+            const QFileInfo info(QDir(out).filePath(m.section(QStringLiteral("->"), 0, 0)));
+            if (m.contains(QStringLiteral("->"))) {
+                QVERIFY2(!info.exists() && !info.isSymLink(), qPrintable(m));
+                continue;
+            }
+            QVERIFY(info.isFile() && !info.isSymLink());
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(info.filePath()).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 022, 0u); // archived as rw for everyone
+            QCOMPARE(bool(st.st_mode & S_IXUSR), info.fileName().endsWith(QLatin1String(".exe")));
+        }
     }
 
     void unpackRejectsNonZip() {

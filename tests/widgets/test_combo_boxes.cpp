@@ -163,6 +163,37 @@ private slots:
         QVERIFY(!box->filterCompleter()->popup()->isVisible());
     }
 
+    // Typed text that is no entry, then Enter, on the box or on its edit
+    // (where the completer's list passes keys on): three entries stay
+    // three, the index stays, and the edit shows the current entry again.
+    void typedTextNeverInserted_data() {
+        QTest::addColumn<bool>("to_edit");
+        QTest::newRow("Enter on the box") << false;
+        QTest::newRow("Enter on the edit") << true;
+    }
+    void typedTextNeverInserted() {
+        QFETCH(bool, to_edit);
+        QWidget form;
+        auto* row = new QHBoxLayout(&form);
+        auto* box = new ExtendedComboBox(&form);
+        row->addWidget(box);
+        box->addItems({"1 ms", "2 ms", "5 ms"});
+        box->setCurrentIndex(1);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        int changes = 0;
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), [&] { ++changes; });
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QStringLiteral("zzz"));
+        QCOMPARE(box->lineEdit()->text(), QStringLiteral("zzz"));
+        QTest::keyClick(to_edit ? static_cast<QWidget*>(box->lineEdit()) : box, Qt::Key_Return);
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->currentIndex(), 1);
+        QCOMPARE(box->currentText(), QStringLiteral("2 ms"));
+        QCOMPARE(changes, 0);
+    }
+
     void completerActivation() {
         ExtendedComboBox box;
         box.addItems({"0 dBm", "4 dBm", "-4 dBm"});

@@ -1,0 +1,87 @@
+#include "main_face/update_menu.h"
+
+#include "fun/fun.h"
+#include "gol.h"
+#include "language/languge.h"
+#include "main_face/main_dlg.h"
+#include "platform/platform.h"
+#include "update/version_update.h"
+#include "version/version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+QString str(int id) {
+    return gol.language->getStr(id);
+}
+} // namespace
+
+UpdateMenuFlow::UpdateMenuFlow(MainDlg* main_dlg) : main(main_dlg) {}
+
+void UpdateMenuFlow::dealCheckUpdate() {
+    if (!main->version_update)
+        return;
+    main->version_update->startServerCheck([this](const ServerVersion& server) {
+        QMetaObject::invokeMethod(
+            this, [this, server] { viewCheckResult(server); }, Qt::QueuedConnection);
+    });
+}
+
+void UpdateMenuFlow::viewCheckResult(const ServerVersion& server) {
+    if (!server.reached) {
+        main->setToMessageView(str(CHECK_UPDATE_STR), 0, QMessageBox::Critical, str(CHECK_UPDATE_FAIL_STR));
+        return;
+    }
+    version = server.version;
+    update_url = server.url;
+    const QString text = str(CURRENT_VERSION_STR) + QStringLiteral(" V") + gol.version->calcVersionStr() +
+                         QLatin1Char('\n') + str(SEVER_VERSION_STR) + QStringLiteral(" V") +
+                         gol.version->calcVersionStr(version);
+    main->setToMessageView(str(CHECK_UPDATE_STR), 1, QMessageBox::Question, text, str(ASK_DOWNLOAD_STR),
+                           [this](bool yes) { dowloadDeal(yes); });
+}
+
+void UpdateMenuFlow::dowloadDeal(bool yes) {
+    if (yes)
+        startDownload();
+}
+
+bool UpdateMenuFlow::startDownload() {
+    return main->version_update && main->version_update->startThread(QStringLiteral("dealDownloadFile"),
+                                                                     [this] { dealDownloadFile(); });
+}
+
+QString UpdateMenuFlow::renameTarget(const QString& file_name, const QString& versioned_name) {
+    if (file_name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return versioned_name + QStringLiteral(".exe");
+    // Where programs carry no suffix, a file without one is the program.
+    if (platform::exeSuffix().isEmpty() && QFileInfo(file_name).suffix().isEmpty())
+        return versioned_name;
+    return QString();
+}
+
+void UpdateMenuFlow::dealDownloadFile() {
+    main->setUpdateDlgView(str(DOWNLOAD_STR), str(DLD_UPDATE_STR));
+    const QString target = Fun::checkSelfMode() == 1 ? QString() : QStringLiteral("..");
+    const DownloadResult got = main->version_update->downloadUpdateFile(
+        update_url, [this](qint64 t, qint64 s) { main->versionUpdateProgressView(t, s); }, target);
+    Q_EMIT main->update_progress_over(got.ok, 0);
+    if (!got.ok) {
+        main->setToMessageView(str(DOWNLOAD_STR), 0, QMessageBox::Critical, str(V_UPDATE_FAIL_STR));
+        return;
+    }
+    QString path = got.path;
+    const QString name = renameTarget(QFileInfo(path).fileName(), gol.version->getName(version));
+    if (!name.isEmpty()) {
+        const QString moved = QDir::current().absoluteFilePath(name);
+        if (moved != path) {
+            QFile::remove(moved);
+            if (QFile::rename(path, moved))
+                path = moved;
+        }
+    }
+    Fun::explorerViewFile(path);
+}

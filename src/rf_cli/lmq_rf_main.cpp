@@ -1,0 +1,25 @@
+// lmq-rf: the RF tests of the RF test tab from the command line.
+#include "rf_cli/rf_cli_options.h"
+#include "rf_cli/rf_cli_run.h"
+#include "rf_cli/rf_cli_stop.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const RfCliParse parse = RfCli::parseArguments(args);
+    if (parse.help) {
+        std::fputs(qPrintable(RfCli::usageText()), stdout);
+        return EXIT_PASS;
+    }
+    if (!parse.ok) {
+        std::fprintf(stderr, "lmq-rf: %s\n\n%s", qPrintable(parse.error), qPrintable(RfCli::usageText()));
+        return EXIT_USAGE;
+    }
+    static std::atomic<bool> stop{false};
+    RfCli::installStopSignals(&stop);
+    return RfCliRun(parse.options, stop).run();
+}

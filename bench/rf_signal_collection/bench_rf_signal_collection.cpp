@@ -1,12 +1,14 @@
 // Cost of one collection tick on the GUI thread: 25 queued full-range
-// reports taken from the serial link, checked and turned into bars, plus one
-// redraw of the chart (80 bars, 40 labels), offscreen. The reports come
-// through a real pseudo-terminal into the link's receive buffer.
+// reports taken from the serial link, checked and turned into bars and RSSI
+// history, plus one redraw of the chart (80 bars, 40 labels) and of the full
+// 200 x 40 waterfall under it, offscreen. The reports come through a real
+// pseudo-terminal into the link's receive buffer.
 #include "config/config.h"
 #include "gol.h"
 #include "main_face/gui_init.h"
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_signal_collection/rssi_chart_view.h"
+#include "rf_signal_collection/rssi_waterfall_view.h"
 #include "rssi_board/rssi_board_sim.h"
 #include "serial_common/pty_device.h"
 #include "serial_port/serial_port_ctrl.h"
@@ -24,7 +26,9 @@
 
 namespace {
 constexpr int kReportsPerTick = 25;
-constexpr int kRounds = 60;
+constexpr int kRounds = 110;
+// Warm-up rounds: fonts and caches, and a full waterfall (200 scans).
+constexpr int kWarmUp = 10;
 
 // Answers start and stop with success and streams nothing by itself.
 QByteArray answerCommands(QByteArray& pending) {
@@ -50,8 +54,8 @@ struct Stats {
     std::vector<double> ms;
     void print(const char* name) {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-26s min %6.2f  median %6.2f  p95 %6.2f  max %6.2f ms\n", name, ms.front(),
-                    ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+        std::printf("%-34s min %6.2f  median %6.2f  p95 %6.2f  p99 %6.2f  max %6.2f ms\n", name, ms.front(),
+                    ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms[ms.size() * 99 / 100], ms.back());
     }
 };
 } // namespace
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
         // label.
         std::mt19937 rng(3);
         std::uniform_int_distribution<int> dbm(-100, -25);
-        Stats tick, redraw, both;
+        Stats tick, redraw, waterfall, both;
         for (int round = 0; round < kRounds; ++round) {
             QByteArray burst;
             for (int r = 0; r < kReportsPerTick; ++r) {
@@ -102,22 +106,31 @@ int main(int argc, char** argv) {
             dlg.checkCollection();
             const qint64 t_tick = t.nsecsElapsed();
             const QPixmap shot = dlg.chartView()->plot()->grab();
+            const qint64 t_bars = t.nsecsElapsed();
+            const QPixmap history = dlg.waterfallView()->grab();
             const qint64 t_all = t.nsecsElapsed();
             if (round == 0 && dlg.chartView()->barLabels().size() != 40) {
                 std::fprintf(stderr, "expected 40 labels, got %d\n", dlg.chartView()->barLabels().size());
                 return 1;
             }
-            if (round < 3) // warm-up: fonts and caches
+            if (round < kWarmUp)
                 continue;
+            if (dlg.scanHistory().waterfallRows() != 200) {
+                std::fprintf(stderr, "the waterfall is not full\n");
+                return 1;
+            }
             tick.ms.push_back(t_tick / 1e6);
-            redraw.ms.push_back((t_all - t_tick) / 1e6);
+            redraw.ms.push_back((t_bars - t_tick) / 1e6);
+            waterfall.ms.push_back((t_all - t_bars) / 1e6);
             both.ms.push_back(t_all / 1e6);
         }
         std::printf("%d reports per tick, chart %dx%d, %d rounds\n", kReportsPerTick,
-                    dlg.chartView()->plot()->width(), dlg.chartView()->plot()->height(), kRounds - 3);
+                    dlg.chartView()->plot()->width(), dlg.chartView()->plot()->height(), kRounds - kWarmUp);
+        std::printf("waterfall %dx%d\n", dlg.waterfallView()->width(), dlg.waterfallView()->height());
         tick.print("tick (25 reports)");
         redraw.print("redraw (80 bars, 40 labels)");
-        both.print("tick + redraw");
+        waterfall.print("redraw (200 x 40 waterfall)");
+        both.print("tick + bars + waterfall");
         dlg.closeStopCollection();
     }
     board.close();

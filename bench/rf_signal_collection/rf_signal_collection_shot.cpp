@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
                 dlg.form().portCtrlButton->click();
             if (!dlg.isCollecting())
                 dlg.form().collectionCtrlButton->click();
-            spin(3200);
+            // Long enough for the RSSI history to fill most of its rows.
+            spin(model == LGM_EN ? 9000 : 3000);
             std::printf("minimum size %dx%d\n", dlg.minimumSizeHint().width(),
                         dlg.minimumSizeHint().height());
             const QString path = out + (model == LGM_EN ? "/rfsig_chart_en.png" : "/rfsig_chart_cn.png");

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +35,12 @@ RfAir::RfAir(const QString& name, quint32 seed) : rng(seed) {
 }
 
 RfAir::~RfAir() {
-    if (!own_file.isEmpty())
-        QFile::remove(own_file);
+    if (own_file.isEmpty())
+        return;
+    QFile::remove(own_file);
+    // The last board to leave takes the air's folder with it (a folder that
+    // still holds another board's file is not removed).
+    QDir().rmdir(air_dir);
 }
 
 void RfAir::setBaseDir(const QString& dir) {
@@ -130,16 +134,22 @@ void RfAir::endTransmission() {
 // Caller holds mutex. One line per transmission; the first line names the
 // writing process.
 void RfAir::writeOwnFile() {
-    QSaveFile file(own_file);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QTextStream out(&file);
-    out << "pid " << ::getpid() << '\n';
+    // Written beside and renamed over, so a reader never sees half a file;
+    // not synced to disk, which would cost milliseconds per test and buys
+    // nothing for a file that lives as long as the board.
+    QByteArray text = "pid " + QByteArray::number(::getpid()) + '\n';
     for (const Transmission& t : qAsConst(own))
-        out << t.start_ns << ' ' << t.end_ns << ' ' << t.channel << ' ' << t.phy << ' ' << t.interval_ns
-            << ' ' << t.count << '\n';
-    out.flush();
-    file.commit();
+        text += QByteArray::number(t.start_ns) + ' ' + QByteArray::number(t.end_ns) + ' ' +
+                QByteArray::number(t.channel) + ' ' + QByteArray::number(t.phy) + ' ' +
+                QByteArray::number(t.interval_ns) + ' ' + QByteArray::number(t.count) + '\n';
+    const QString temp = own_file + QStringLiteral(".new");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(own_file).constData());
 }
 
 QVector<RfAir::Transmission> RfAir::othersTransmissions() const {

@@ -195,7 +195,7 @@ static const char* const kChineseTexts[] = {
     u8"保存 HCI 抓包（btsnoop）",
     u8"RSSI 历史",
     u8"将扫描数据保存为 CSV",
-    u8"扫描次数",
+    u8"扫描次数：",
     u8"该文件已存在，是否替换？",
     u8"文件夹名称包含换行符，无法保存。",
 };

@@ -195,7 +195,7 @@ static const char* const kEnglishTexts[] = {
     u8"Save HCI capture (btsnoop)",
     u8"RSSI history",
     u8"Save scans as CSV",
-    u8"Scans",
+    u8"Scans: ",
     u8"This file already exists. Do you want to replace it?",
     u8"The folder name contains a line break and cannot be stored.",
 };

@@ -61,10 +61,14 @@ void RfCliHost::close() {
 }
 
 void RfCliHost::clearRxBuffer() {
-    if (serial)
+    if (serial) {
         RfHciLink::serialClear(*serial);
-    else if (usb)
-        RfHciLink::hidClear(usb->dev_ctrl);
+    } else if (usb) {
+        // The program reads every reply before it sends again, so only what
+        // already waits can be stale; the tab's 10 ms wait per drain would
+        // cost more than a whole command here.
+        usb->dev_ctrl.clear_input(0);
+    }
 }
 
 bool RfCliHost::sendData(const QByteArray& datas) {

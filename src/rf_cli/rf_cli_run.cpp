@@ -325,7 +325,7 @@ int RfCliRun::Impl::runTx() {
         }
         const bool pass = judge(host, tx, done.result() && tx.failedSteps() == 0, &res);
         res[QStringLiteral("result")] = pass ? QStringLiteral("pass") : QStringLiteral("fail");
-        res[QStringLiteral("time_s")] = timer.elapsed() / 1000.0;
+        res[QStringLiteral("time_s")] = timer.nsecsElapsed() / 1e9;
         emitResult(res, keys);
     }
     return exitCode();
@@ -365,7 +365,7 @@ int RfCliRun::Impl::runRx() {
     if (o.read_rssi && rx.getLastRxCount() > 0 && pass)
         res[QStringLiteral("rssi_dbm")] = rssiValue(rx.debug_read_rssi);
     res[QStringLiteral("result")] = pass ? QStringLiteral("pass") : QStringLiteral("fail");
-    res[QStringLiteral("time_s")] = timer.elapsed() / 1000.0;
+    res[QStringLiteral("time_s")] = timer.nsecsElapsed() / 1e9;
     emitResult(res, keys);
     return exitCode();
 }
@@ -400,7 +400,7 @@ int RfCliRun::Impl::runCarrier() {
         carrier.endTest();
     const bool pass = judge(host, carrier, done.result() && carrier.failedSteps() == 0, &res);
     res[QStringLiteral("result")] = pass ? QStringLiteral("pass") : QStringLiteral("fail");
-    res[QStringLiteral("time_s")] = timer.elapsed() / 1000.0;
+    res[QStringLiteral("time_s")] = timer.nsecsElapsed() / 1e9;
     emitResult(res, keys);
     return exitCode();
 }
@@ -454,7 +454,7 @@ bool RfCliRun::Impl::perRow(CliTx& tx, CliRx& rx, RfCliHost& tx_host, RfCliHost&
     if (!within)
         failed = true;
     res[QStringLiteral("result")] = within ? QStringLiteral("pass") : QStringLiteral("fail");
-    res[QStringLiteral("time_s")] = timer.elapsed() / 1000.0;
+    res[QStringLiteral("time_s")] = timer.nsecsElapsed() / 1e9;
     emitResult(res, keys);
     const QJsonValue rssi = res.value(QStringLiteral("rssi_dbm"));
     csv.addRow({QString::number(channel), QString::number(2402 + 2 * channel), RfCli::phyName(phy),

@@ -61,7 +61,7 @@ void RssiWaterfallView::paintEvent(QPaintEvent*) {
     p.setFont(RssiChartView::chartFont(8));
     const QFontMetrics fm(p.font());
     p.drawText(QRect(kLeft, 0, plot.width(), kTopMargin), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("%1    %2: %3").arg(title, count_label).arg(source ? source->size() : 0));
+               QStringLiteral("%1    %2%3").arg(title, count_label).arg(source ? source->size() : 0));
     // Row axis: the newest scan on top, the oldest shown at the bottom.
     p.drawText(QRect(0, plot.top(), kLeft - 4, fm.height()), Qt::AlignRight | Qt::AlignTop,
                QStringLiteral("0"));

@@ -1,12 +1,14 @@
 #include "update/update_progress_dlg.h"
 
 #include "gol.h"
+#include "language/languge.h"
 #include "res/icon.h"
 #include "update/update_rules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -39,6 +41,12 @@ void Ui_UpdateProgress::setupUi(QDialog* dialog) {
     row->addWidget(labelUpdateMeg);
     row->addWidget(labelProgress);
     row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // Ends the download; the only way out of the frameless line besides Esc.
+    cancelButton = new QPushButton(dialog);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setFlat(true);
+    cancelButton->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(cancelButton);
     outer->addLayout(row);
     progressBar = new QProgressBar(dialog);
     progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -55,6 +63,7 @@ UpdateProgressDlg::UpdateProgressDlg(QWidget* parent) : QDialog(parent) {
     connect(this, &UpdateProgressDlg::title_updated, ui.labelUpdateMeg, &QLabel::setText);
     connect(this, &UpdateProgressDlg::meg_updated, ui.labelProgress, &QLabel::setText);
     connect(this, &UpdateProgressDlg::progress_updated, ui.progressBar, &QProgressBar::setValue);
+    connect(ui.cancelButton, &QPushButton::clicked, this, &UpdateProgressDlg::reject);
 }
 
 void UpdateProgressDlg::showDlg(const QString& title) {
@@ -62,6 +71,8 @@ void UpdateProgressDlg::showDlg(const QString& title) {
         setWindowIcon(gol.icon->getIcon(ICON_LOGO_ID));
     setWindowModality(Qt::ApplicationModal);
     ui.labelUpdateMeg->setText(title);
+    if (gol.language)
+        ui.cancelButton->setText(gol.language->getStr(CANCEL_STR));
     ui.labelProgress->clear();
     progress_value = 0;
     ui.progressBar->setValue(0);

@@ -6,11 +6,13 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 struct Ui_UpdateProgress {
     QLabel* labelUpdateMeg = nullptr;
     QLabel* labelProgress = nullptr;
     QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
     void setupUi(QDialog* dialog);
 };
 

@@ -5,6 +5,7 @@
 #include "rf_cli/rf_cli_run.h"
 #include "rf_test_board/rf_test_board_hid.h"
 #include "rf_test_board/rf_test_board_serial.h"
+#include "rssi_board/rssi_board_sim.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -93,6 +94,8 @@ private slots:
     void btsnoopDecodes();
     void hidSeamSweep();
     void hidAcrossProcesses();
+    void rssiCollectToCsv();
+    void rssiStreamUntilStopped();
 
 private:
     QTemporaryDir air_dir;
@@ -409,6 +412,68 @@ void TestRfCliProgram::hidAcrossProcesses() {
         QVERIFY(p->waitForFinished(5000));
         QCOMPARE(p->exitCode(), 0);
     }
+}
+
+void TestRfCliProgram::rssiCollectToCsv() {
+    RssiBoardSim board(5);
+    RssiBoardSim::Faults faults;
+    faults.odd_value_per_mille = 500; // half the scans carry an invalid value
+    faults.corrupt_per_mille = 100;   // and some frames are dropped
+    board.setFaults(faults);
+    QVERIFY(board.start());
+    const QString csv = air_dir.filePath("rssi.csv");
+    QProcess p;
+    p.start(LMQ_RSSI_EXE, {"collect", "--port", board.portName(), "--channels", "10-12", "--dwell", "2",
+                           "--scans", "40", "--csv", csv});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(board.lastStartParams(), (QVector<int>{10, 12, 2}));
+    QVERIFY(!board.isCollecting()); // stopped at the end
+    const QList<QStringList> rows = readCsv(csv);
+    QCOMPARE(rows.size(), 1 + 40 * 3);
+    QCOMPARE(rows[0].join(','), QString("time_ms,freq_mhz,rssi_dbm"));
+    int empty = 0;
+    for (int i = 1; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].size(), 3);
+        QCOMPARE(rows[i][1].toInt(), 2422 + 2 * ((i - 1) % 3));
+        QVERIFY(qAbs(rows[i][0].toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        if (rows[i][2].isEmpty())
+            ++empty;
+        else
+            QVERIFY(rows[i][2].toInt() < 0 && rows[i][2].toInt() >= -128);
+    }
+    QVERIFY(empty > 0); // values of 0 dBm and above are no readings
+
+    QProcess bad;
+    bad.start(LMQ_RSSI_EXE, {"collect", "--port", board.portName(), "--channels", "0,5"});
+    QVERIFY(bad.waitForFinished(10000));
+    QCOMPARE(bad.exitCode(), 2);
+    bad.start(LMQ_RSSI_EXE, {"collect", "--port", air_dir.filePath("gone")});
+    QVERIFY(bad.waitForFinished(10000));
+    QCOMPARE(bad.exitCode(), 3);
+    board.setStartAnswer(RssiBoardSim::Answer::Refuse);
+    bad.start(LMQ_RSSI_EXE, {"collect", "--port", board.portName(), "--scans", "1"});
+    QVERIFY(bad.waitForFinished(20000));
+    QCOMPARE(bad.exitCode(), 1);
+    QVERIFY(bad.readAllStandardError().contains("did not start"));
+}
+
+void TestRfCliProgram::rssiStreamUntilStopped() {
+    RssiBoardSim board(6);
+    QVERIFY(board.start());
+    QProcess p;
+    p.start(LMQ_RSSI_EXE, {"collect", "--port", board.portName()});
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') > 1 + 40 * 3, 10000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitCode(), 0);
+    out += p.readAllStandardOutput();
+    QVERIFY(out.startsWith("time_ms,freq_mhz,rssi_dbm\n"));
+    QVERIFY(out.endsWith('\n')); // whole rows only
+    QCOMPARE((out.count('\n') - 1) % 40, 0);
+    QTRY_VERIFY(!board.isCollecting());
 }
 
 QTEST_GUILESS_MAIN(TestRfCliProgram)

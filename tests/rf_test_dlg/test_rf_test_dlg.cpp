@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -409,6 +410,45 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("[Wait LE Test End]")), 1);
         QCOMPARE(log.count(QStringLiteral("Success!")), 5);
         QVERIFY(!log.contains(QStringLiteral("No reply")));
+    }
+
+    // The transfer log's packets, saved as a btsnoop capture: each run starts
+    // it afresh with the log, and the reader decodes every packet.
+    void transferLogAsBtsnoop() {
+        makePanel();
+        setEdit(dlg->rfTxPackNumLEdit, QStringLiteral("5"));
+        openPort();
+        for (int run = 0; run < 2; ++run) {
+            dlg->rfTxStartBt->click();
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->rfTxStartBt->text(), QStringLiteral("Start"), 10000);
+        }
+        dlg->flushLogs();
+        const QString tran = dlg->rfTranLogPTE->toPlainText();
+        const QList<HciCaptureRecord> records = dlg->hciCapture().records();
+        // Four commands, four replies and the board's own end report.
+        QCOMPARE(records.size(), 9);
+        QCOMPARE(tran.count(QStringLiteral("->:")), 4);
+        QCOMPARE(records.first().packet, QByteArray::fromHex("01030C00"));
+        QVERIFY(!records.first().received);
+        QCOMPARE(records.last().packet, QByteArray::fromHex("040E06011F20000000"));
+        QVERIFY(records.last().received);
+        QTemporaryDir dir;
+        const QString written = dlg->writeBtsnoopFile(dir.filePath(QStringLiteral("run")));
+        QCOMPARE(written, dir.filePath(QStringLiteral("run.btsnoop")));
+        QProcess tshark;
+        tshark.start(QStringLiteral("tshark"), {QStringLiteral("-r"), written});
+        QVERIFY(tshark.waitForFinished(60000));
+        QCOMPARE(tshark.exitCode(), 0);
+        const QString text = QString::fromUtf8(tshark.readAllStandardOutput());
+        QCOMPARE(text.count(QStringLiteral("HCI_CMD")), 4);
+        QCOMPARE(text.count(QStringLiteral("HCI_EVT")), 5);
+        QVERIFY(text.contains(QStringLiteral("Sent LE Transmitter Test [v2]")));
+        QVERIFY(text.contains(QStringLiteral("Rcvd Command Complete (LE Test End)")));
+        // Opening the link again empties the logs and the capture.
+        dlg->portOpenCtrlBt->click();
+        dlg->portOpenCtrlBt->click();
+        QCOMPARE(dlg->hciCapture().size(), 0);
+        QVERIFY(dlg->writeBtsnoopFile(dir.filePath(QStringLiteral("missing/run.btsnoop"))).isEmpty());
     }
 
     void rxTestWithReadCount() {

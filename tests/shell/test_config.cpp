@@ -296,6 +296,7 @@ private Q_SLOTS:
         QCOMPARE(cfg.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
         QCOMPARE(cfg.loadTabConfigFile(target, CfgArea::RfTest), -1);
         QCOMPARE(cfg.intCfg(QStringLiteral("RF_TX_PKN")), 1000);
+    }
     // Neither a named pipe without a writer nor a device may block the open.
     void tabFileNotRegular_data() {
         QTest::addColumn<QString>("path");
@@ -362,8 +363,7 @@ private Q_SLOTS:
         QCOMPARE(LanguageModelStr::getModeStr(1), QStringLiteral("English"));
         QCOMPARE(LanguageModelStr::getModeStr(5), QString::fromUtf8(u8"简体中文"));
         QCOMPARE(LanguageModelStr::getLanguageModel(QStringLiteral("english")), LGM_CN);
-        QCOMPARE(int(VIEW_STR_COUNT), 192);
-        QCOMPARE(int(VIEW_STR_COUNT), 190);
+        QCOMPARE(int(VIEW_STR_COUNT), 194);
         QCOMPARE(int(TIMEOUT_FAIL_STR), 184);
     }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -126,6 +127,8 @@ private Q_SLOTS:
         dlg.setCancelHandler([&] { ++cancelled; });
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QCOMPARE(cancelled, 1);
+        QTest::mouseClick(dlg.ui.cancelButton, Qt::LeftButton);
+        QCOMPARE(cancelled, 2);
         QVERIFY(dlg.isVisible());
         dlg.hide();
         guiShutdown();

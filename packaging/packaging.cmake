@@ -19,12 +19,20 @@ if(TARGET LMQ472xDfu)
   install(TARGETS LMQ472xDfu RUNTIME DESTINATION ${LMQ_OPT}/res/file)
 endif()
 # Programs for the command line and the no-hardware demo, where they exist.
-foreach(program lmq-pinout-pack lmq-pinout-export lmq-rf lmq-rssi lmq-demo-boards
+foreach(program lmq-pinout-pack lmq-rf lmq-rssi lmq-demo-boards
         lmq-sim-rf-board lmq-sim-rssi-board lmq-sim-dfu-device)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION bin)
   endif()
 endforeach()
+# The pinout export finds the built-in pin library and the icons beside its
+# real path, so it lives with the tool and /usr/bin holds a link to it.
+if(TARGET lmq-pinout-export)
+  install(TARGETS lmq-pinout-export RUNTIME DESTINATION ${LMQ_OPT})
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  file(CREATE_LINK ../..${LMQ_OPT}/lmq-pinout-export ${PROJECT_BINARY_DIR}/packaging/lmq-pinout-export SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/lmq-pinout-export DESTINATION bin)
+endif()
 install(PROGRAMS ${LMQ_PKG_DIR}/lmq472x-toolbox.sh DESTINATION bin RENAME lmq472x-toolbox)
 install(FILES ${LMQ_PKG_DIR}/lmq472x-toolbox.desktop DESTINATION share/applications)
 install(FILES ${LMQ_PKG_DIR}/70-lmq472x-toolbox.rules DESTINATION lib/udev/rules.d)

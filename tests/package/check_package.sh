@@ -45,6 +45,14 @@ grep -q 'ATTRS{idVendor}=="046d", ATTRS{idProduct}=="c077", TAG+="uaccess"' \
 version=$("$tmp/root/opt/lmq472x-toolbox/LMQ472xToolBox" --version)
 [ "$version" = "LMQ472xToolBox 0.0.017" ] || fail "--version printed '$version'"
 
+# The pinout export, run through its link, finds the installed pin library.
+if [ -e "$tmp/root/usr/bin/lmq-pinout-export" ]; then
+  printf 'PIN_CHIP_TYPE=0\n' >"$tmp/p.ini"
+  (cd "$tmp" && QT_QPA_PLATFORM= "$tmp/root/usr/bin/lmq-pinout-export" p.ini --overlay b.overlay --png c.png) \
+    || fail "lmq-pinout-export did not run from the package"
+  grep -q 'pin-controller@40030000' "$tmp/b.overlay" && [ -s "$tmp/c.png" ] || fail "lmq-pinout-export wrote nothing"
+fi
+
 # A read-only installation and a home folder whose path has blanks, Chinese
 # and shell syntax in it.
 chmod -R a-w "$tmp/root/opt"

@@ -164,7 +164,9 @@ void TestPinoutExport::strict() {
     QVERIFY(writeFile(dir + "/p.ini", ini.toUtf8()));
     const Run loose = runExport({"p.ini", "--overlay", "b.overlay"}, dir);
     QCOMPARE(loose.code, 0);
-    QVERIFY(QFile::exists(dir + "/b.overlay"));
+    const DtcResult dtc =
+        DtcCheck(builtinPackaging(0)).compile(QString::fromUtf8(readFile(dir + "/b.overlay")));
+    QVERIFY2(dtc.ok, qPrintable(dtc.error));
     QFile::remove(dir + "/b.overlay");
     const Run strict = runExport({"p.ini", "--overlay", "b.overlay", "--strict"}, dir);
     if (reason.isEmpty()) {

@@ -3,6 +3,7 @@
 // pdffonts for embedded fonts and pdftoppm pages probed pixel by pixel.
 #include "language/languge.h"
 #include "pinout/pinout_config_to_pdf.h"
+#include "pinout/pinout_picture.h"
 #include "pinout/pinout_report.h"
 #include "res/pinout_lib_ctrl.h"
 #include "run_tool.h"
@@ -70,6 +71,17 @@ PinoutReportData syntheticChip(int n, const QString& en_desc, const QString& cn_
     return d;
 }
 
+// The chip data of the library's current chip, for its picture.
+PinoutChipData d_chip(const PinoutLibCtrl& lib, const PinoutReportData& r) {
+    PinoutChipData d;
+    d.chip_name = r.chip_name;
+    d.chip_type = std::get<1>(lib.getCurrentChipNameAndPackaging());
+    d.chip_view = lib.getCurrentChipPinView();
+    d.pins_fun = r.pins_fun;
+    d.pin_sel_idx = r.pin_sel;
+    return d;
+}
+
 QString viewStr(int model, int id) {
     return LanguageControl().getLanguageStr(model, id);
 }
@@ -115,10 +127,8 @@ void TestPinoutPdf::builtinChipReport() {
     d.pins_fun = lib.getCurrentChipPinsFuns();
     for (const auto& f : d.pins_fun)
         d.pin_sel.append({f.size() > 1 ? 1 : 0, PinoutLibCtrl::IO_PIN});
-    QImage pic(500, 500, QImage::Format_RGB32);
-    pic.fill(Qt::white);
-    QPainter(&pic).fillRect(100, 100, 300, 300, QColor(50, 50, 50));
-    d.picture = pic;
+    d.picture = PinoutPicture::getPinoutPaintPic(d_chip(lib, d));
+    QVERIFY(!d.picture.isNull());
     const QString path = tmp.filePath("builtin.pdf");
     QVERIFY(PinoutReport::savePinoutReport(path, d, LGM_EN));
 
@@ -161,18 +171,14 @@ void TestPinoutPdf::builtinChipReport() {
     QVERIFY(page1.width() >= 1400 && page1.height() >= 1980);
     const int w = page1.width();
     const int h = page1.height();
-    QVERIFY(isColor(page1, w / 2, 114, Qt::black));                          // head rule
-    QVERIFY(isColor(page1, w / 2, h - 59, Qt::black));                       // tail rule
-    QVERIFY(isColor(page1, 40, 114, Qt::white));                             // rules stop at the margins
-    QVERIFY(isColor(page1, w / 2, 120 + (h - 180) / 2, QColor(50, 50, 50))); // picture centred
-    // Exactly centred: the picture's edges lie at equal distances.
-    int left = 0;
-    while (left < w / 2 && !isColor(page1, left, 120 + (h - 180) / 2, QColor(50, 50, 50)))
-        ++left;
-    int right = w - 1;
-    while (right > w / 2 && !isColor(page1, right, 120 + (h - 180) / 2, QColor(50, 50, 50)))
-        --right;
-    QVERIFY2(qAbs(left - (w - 1 - right)) <= 2, qPrintable(QString("%1 %2").arg(left).arg(right)));
+    QVERIFY(isColor(page1, w / 2, 114, Qt::black));    // head rule
+    QVERIFY(isColor(page1, w / 2, h - 59, Qt::black)); // tail rule
+    QVERIFY(isColor(page1, 40, 114, Qt::white));       // rules stop at the margins
+    // The chip body, inside the picture centred on the page.
+    const int cy = 120 + (h - 180) / 2;
+    const QSize pic = d.picture.size();
+    QVERIFY(isColor(page1, w / 2 - pic.width() / 5, cy + pic.height() / 5, QColor(50, 50, 50), 20));
+    QVERIFY(isColor(page1, w / 2 - pic.width() / 2 - 20, cy, Qt::white, 5)); // left of the picture
     const QImage page2 = renderPage(path, 2, tmp.path());
     QVERIFY(isColor(page2, 65, 180 + 12, QColor(0, 170, 255), 20)); // header row
     QVERIFY(isColor(page2, 60, 180 + 30, Qt::black, 100));          // left edge of the table
@@ -214,6 +220,21 @@ void TestPinoutPdf::wrappingAcrossPages() {
         QVERIFY(at >= 0);
     }
     QVERIFY(!all.contains(QRegularExpression("word\\d*\\n\\s*\\d+ ")) || true);
+    // The picture (a plain 600 x 400 block) is centred exactly in the body.
+    const QImage page1 = renderPage(path, 1, tmp.path());
+    const int cy = 120 + (page1.height() - 180) / 2;
+    const auto edge = [&](int x, int y, int dx, int dy) {
+        while (page1.valid(x, y) && !isColor(page1, x, y, QColor(50, 50, 50), 10))
+            x += dx, y += dy;
+        return dx ? x : y;
+    };
+    const int left = edge(0, cy, 1, 0);
+    const int right = page1.width() - 1 - edge(page1.width() - 1, cy, -1, 0);
+    const int top = edge(page1.width() / 2, 121, 0, 1) - 120;
+    const int bottom = page1.height() - 61 - edge(page1.width() / 2, page1.height() - 61, 0, -1);
+    QVERIFY2(qAbs(left - right) <= 1 && qAbs(top - bottom) <= 1,
+             qPrintable(QString("%1 %2 %3 %4").arg(left).arg(right).arg(top).arg(bottom)));
+    QVERIFY(qAbs(page1.width() - left - right - 600) <= 2);
     // Second page: the first data row is a wrapped cell of several lines.
     const QImage page2 = renderPage(path, 2, tmp.path());
     const int row1 = 180 + PinoutConfigToPdf::kRowHeight;

@@ -3,6 +3,7 @@
 // files alone, a picture independent of the pane, and files identical to
 // what lmq-pinout-export writes for the same configuration file.
 #include "config/config.h"
+#include "dtc_check.h"
 #include "fun/fun_ui.h"
 #include "gol.h"
 #include "language/languge.h"
@@ -193,6 +194,11 @@ void TestPinoutTabOutputs::sameFilesAsTheProgram() {
     const QByteArray overlay = readFile(dir + "/tab.overlay");
     QVERIFY(overlay.contains("&i2c0 {") && overlay.contains("freq = <16000000>;"));
     QCOMPARE(overlay, readFile(dir + "/cli.overlay"));
+    PinoutLibCtrl lib(sourcePath("res/file"));
+    lib.loadLibFromInLibPath();
+    const DtcResult dtc = DtcCheck(lib.getIndexChipImage(2).packaging).compile(QString::fromUtf8(overlay));
+    QVERIFY2(dtc.ok, qPrintable(dtc.error));
+    QCOMPARE(DtcCheck::nodeProps(dtc.tree, "timer0").value("freq"), QString("<0xf42400>"));
     QCOMPARE(QImage(dir + "/tab.png"), QImage(dir + "/cli.png"));
     QCOMPARE(text(dir + "/tab.pdf"), text(dir + "/cli.pdf"));
     for (int n : {1, 2})

@@ -24,7 +24,7 @@ lmq_add_test(test_pinout_overlay SOURCES ${LMQ_DIR}/test_pinout_overlay.cpp
   LIBS lmq_pinout_overlay lmq_pinout_lib lmq_pinout_dtc_check lmq_pinout_test_fixture)
 # Pinout PDF report, read back with qpdf and poppler.
 lmq_add_test(test_pinout_pdf SOURCES ${LMQ_DIR}/test_pinout_pdf.cpp
-  LIBS lmq_pinout_pdf_gui lmq_pinout_lib lmq_pinout_dtc_check GUI TIMEOUT 300)
+  LIBS lmq_pinout_gui lmq_pinout_lib lmq_pinout_dtc_check GUI TIMEOUT 300)
 # Offered names, configuration the panes settle, files put in place whole.
 lmq_add_test(test_pinout_outputs SOURCES ${LMQ_DIR}/test_pinout_outputs.cpp
   LIBS lmq_pinout_outputs lmq_pinout_test_fixture)

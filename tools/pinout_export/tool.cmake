@@ -5,4 +5,4 @@ set_target_properties(lmq-pinout-export PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PR
 # Like the tool, it finds res/ next to its executable in a development build.
 add_custom_command(TARGET lmq-pinout-export POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/res $<TARGET_FILE_DIR:lmq-pinout-export>/res)
-install(TARGETS lmq-pinout-export RUNTIME DESTINATION bin)
+# Installed by the package rules, beside the tool (packaging/packaging.cmake).

@@ -45,10 +45,12 @@ grep -q 'ATTRS{idVendor}=="046d", ATTRS{idProduct}=="c077", TAG+="uaccess"' \
 version=$("$tmp/root/opt/lmq472x-toolbox/LMQ472xToolBox" --version)
 [ "$version" = "LMQ472xToolBox 0.0.017" ] || fail "--version printed '$version'"
 
-# The pinout export, run through its link, finds the installed pin library.
-if [ -e "$tmp/root/usr/bin/lmq-pinout-export" ]; then
+# The pinout export is linked from /usr/bin and finds the pin library
+# installed beside it.
+if [ -L "$tmp/root/usr/bin/lmq-pinout-export" ]; then
+  [ "$(readlink "$tmp/root/usr/bin/lmq-pinout-export")" = /opt/lmq472x-toolbox/lmq-pinout-export ] || fail "lmq-pinout-export link"
   printf 'PIN_CHIP_TYPE=0\n' >"$tmp/p.ini"
-  (cd "$tmp" && QT_QPA_PLATFORM= "$tmp/root/usr/bin/lmq-pinout-export" p.ini --overlay b.overlay --png c.png) \
+  (cd "$tmp" && QT_QPA_PLATFORM= "$tmp/root/opt/lmq472x-toolbox/lmq-pinout-export" p.ini --overlay b.overlay --png c.png) \
     || fail "lmq-pinout-export did not run from the package"
   grep -q 'pin-controller@40030000' "$tmp/b.overlay" && [ -s "$tmp/c.png" ] || fail "lmq-pinout-export wrote nothing"
 fi

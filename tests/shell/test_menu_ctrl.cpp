@@ -187,8 +187,8 @@ void TestMenuCtrl::dispatchPositions_data() {
     QTest::addColumn<QString>("outcome");
     QTest::newRow("File 0 opens") << "file" << 1 << 0 << "open dialog";
     QTest::newRow("File 1 saves") << "file" << 1 << 1 << "save dialog";
-    QTest::newRow("File 2 PDF report") << "file" << 2 << 2 << "export box";
-    QTest::newRow("File 3 overlay") << "file" << 2 << 3 << "export box";
+    QTest::newRow("File 2 PDF report") << "file" << 2 << 2 << "export dialog";
+    QTest::newRow("File 3 overlay") << "file" << 2 << 3 << "export dialog";
     QTest::newRow("View 0 Chinese") << "view" << 0 << 0 << "chinese";
     QTest::newRow("View 1 current") << "view" << 0 << 1 << "nothing";
     QTest::newRow("Settings 0 options") << "settings" << 0 << 0 << "options";
@@ -218,6 +218,11 @@ void TestMenuCtrl::dispatchPositions() {
         QCOMPARE(rig->dialogs.size(), 1);
         QCOMPARE(rig->dialogs[0].save, outcome == QLatin1String("save dialog"));
         QCOMPARE(rig->dialogs[0].title, m.file_items[position]->text());
+    } else if (outcome == QLatin1String("export dialog")) {
+        // The pinout tab asks where to write; cancelled, nothing is reported.
+        QCOMPARE(rig->dialogs.size(), 1);
+        QVERIFY(rig->dialogs[0].save);
+        QCOMPARE(rig->boxes.size(), 0);
     } else if (outcome == QLatin1String("export box")) {
         // The pinout exports' failure: critical box titled by the entry.
         QCOMPARE(rig->boxes.size(), 1);

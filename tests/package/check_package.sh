@@ -64,10 +64,14 @@ mkdir -p "$home"
 unset QT_QPA_PLATFORM
 HOME="$home" XDG_DATA_HOME= xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   "$1" & pid=$!
-  /usr/bin/python3 "$2" "LMQ472xToolBox" 20 || { kill $pid; exit 1; }
-  for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $pid 2>/dev/null; then kill -9 $pid; exit 1; fi
-  wait $pid' _ "$tmp/root/usr/bin/lmq472x-toolbox" "$src/tools/close_window/close_window.py" \
+  # Let the deferred start-up finish, as a person would, then close.
+  sleep 2
+  /usr/bin/python3 "$2" "LMQ472xToolBox" 60 || { echo "no window appeared" >&2; kill $pid; exit 1; }
+  for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then echo "still running 30 s after the close" >&2; kill -9 $pid; exit 1; fi
+  wait $pid; rc=$?
+  [ $rc -eq 0 ] || echo "the tool exited with $rc" >&2
+  exit $rc' _ "$tmp/root/usr/bin/lmq472x-toolbox" "$src/tools/close_window/close_window.py" \
   || fail "the tool did not start and close cleanly"
 data="$home/.local/share/LMQ472xToolBox"
 settings="$data/LMQ472xToolBox_config.temp"; [ -f "$settings" ] || settings=

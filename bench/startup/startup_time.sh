@@ -22,23 +22,23 @@ cpu_ticks() { # utime + stime of a process and its children so far
   awk '{print $14+$15+$16+$17}' "/proc/$1/stat"
 }
 
-start_tool() { # prints ms from start to a mapped window; leaves the tool running as $tool_pid
+start_tool() { # sets elapsed (ms from start to a mapped window) and tool_pid
   local t0=$(now_ms)
   "$tool" >/dev/null 2>&1 & tool_pid=$!
   xdotool search --sync --onlyvisible --name "LMQ472xToolBox" >/dev/null
-  echo $(( $(now_ms) - t0 ))
+  elapsed=$(( $(now_ms) - t0 ))
 }
 stop_tool() { kill "$tool_pid"; wait "$tool_pid" 2>/dev/null || true; }
 
 alone=()
-for i in $(seq 10); do alone+=("$(start_tool)"); stop_tool; done
+for i in $(seq 10); do start_tool; alone+=("$elapsed"); stop_tool; done
 
 with_demo=()
 for i in $(seq 10); do
   t0=$(now_ms)
   "$demo" >demo.log 2>&1 & demo_pid=$!
   until grep -q "Demo boards running" demo.log; do sleep 0.01; done
-  t=$(start_tool)
+  start_tool
   with_demo+=("$(( $(now_ms) - t0 ))")
   stop_tool
   kill "$demo_pid"; wait "$demo_pid" 2>/dev/null || true
@@ -48,7 +48,7 @@ done
 hz=$(getconf CLK_TCK)
 "$demo" >demo.log 2>&1 & demo_pid=$!
 until grep -q "Demo boards running" demo.log; do sleep 0.01; done
-start_tool >/dev/null
+start_tool
 sleep 2
 kids=$(pgrep -P "$demo_pid" | tr '\n' ' ')
 sum_kids() { local s=0; for k in $kids; do s=$((s + $(cpu_ticks "$k"))); done; echo $s; }

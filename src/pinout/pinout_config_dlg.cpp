@@ -233,8 +233,8 @@ QList<PinoutConfigDlg::CfgRow> PinoutConfigDlg::rowsOf(int g) const {
         seen.append(name);
         CfgRow row;
         row.name = name;
-        row.spec = PinoutModel::getCfgRowSpec(group, name, r.value(3));
-        if (row.spec.kind != CfgRowSpec::NONE)
+        row.choices = PinoutModel::getCfgRowSpec(group, name, r.value(3));
+        if (row.choices.kind != CfgRowSpec::NONE)
             rows.append(row);
     }
     return rows;
@@ -257,7 +257,7 @@ void PinoutConfigDlg::detachRows(int g) {
     for (const CfgRow& row : cfg_rows.value(g)) {
         if (!row.widget)
             continue;
-        if (row.spec.kind == CfgRowSpec::TIMER_OUT)
+        if (row.choices.kind == CfgRowSpec::TIMER_OUT)
             static_cast<TimerOutCfgWidget*>(row.widget.data())->detachItem();
         else
             static_cast<GpioCfgWidget*>(row.widget.data())->detachItem();
@@ -316,14 +316,14 @@ void PinoutConfigDlg::setCfgWidgetView(int g) {
     for (CfgRow& row : cfg_rows[g]) {
         auto* item = new QListWidgetItem(list);
         const QString& name = row.name;
-        if (row.spec.kind == CfgRowSpec::TIMER_OUT) {
-            auto* w = new TimerOutCfgWidget(item, name, row.spec.def_value, list);
+        if (row.choices.kind == CfgRowSpec::TIMER_OUT) {
+            auto* w = new TimerOutCfgWidget(item, name, row.choices.def_value, list);
             connect(w, &TimerOutCfgWidget::timer_out_changed, this,
                     [this, g](const QString& n, int m, int f) { gpioConfigChnaged(g, n, m, f); });
             row.widget = w;
         } else {
-            auto* w = new GpioCfgWidget(item, name, row.spec.def_mode, row.spec.def_value,
-                                        row.spec.mode_editable, row.spec.pull_count == 2 ? 1 : 0, list);
+            auto* w = new GpioCfgWidget(item, name, row.choices.def_mode, row.choices.def_value,
+                                        row.choices.mode_editable, row.choices.pull_count == 2 ? 1 : 0, list);
             connect(w, &GpioCfgWidget::gpio_changed, this,
                     [this, g](const QString& n, int m, int p) { gpioConfigChnaged(g, n, m, p); });
             row.widget = w;
@@ -503,10 +503,10 @@ void PinoutConfigDlg::setConfigViewHidden(int page) {
             }
             continue;
         }
-        if (row.spec.kind == CfgRowSpec::TIMER_OUT) {
+        if (row.choices.kind == CfgRowSpec::TIMER_OUT) {
             auto* w = static_cast<TimerOutCfgWidget*>(row.widget.data());
             if (found < 0) {
-                cfg.append({row.name, 0, w ? w->freq() : row.spec.def_value});
+                cfg.append({row.name, 0, w ? w->freq() : row.choices.def_value});
                 changed = true;
             } else if (w) {
                 w->setFreq(cfg.at(found).value);
@@ -514,7 +514,8 @@ void PinoutConfigDlg::setConfigViewHidden(int page) {
         } else {
             auto* w = static_cast<GpioCfgWidget*>(row.widget.data());
             if (found < 0) {
-                cfg.append({row.name, w ? w->mode() : row.spec.def_mode, w ? w->pull() : row.spec.def_value});
+                cfg.append(
+                    {row.name, w ? w->mode() : row.choices.def_mode, w ? w->pull() : row.choices.def_value});
                 changed = true;
             } else if (w) {
                 for (const PinCfgEntry& e : cfg) {

@@ -70,7 +70,7 @@ signals:
 private:
     struct CfgRow {
         QString name;
-        CfgRowSpec spec;
+        CfgRowSpec choices;
         // GpioCfgWidget or TimerOutCfgWidget once the page is built; the list
         // deletes it with its page.
         QPointer<QWidget> widget;

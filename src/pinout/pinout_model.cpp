@@ -201,12 +201,12 @@ void PinoutModel::fixGroupCfg(const QString& group, const PinStateRules::GroupRo
         for (const QStringList& row : rows) {
             if (row.value(0) != e.name)
                 continue;
-            const CfgRowSpec spec = getCfgRowSpec(group, e.name, row.value(3));
-            if (spec.kind != CfgRowSpec::NONE) {
-                if (!spec.modeValid(e.mode))
-                    e.mode = spec.def_mode;
-                if (!spec.valueValid(e.value))
-                    e.value = spec.def_value;
+            const CfgRowSpec choices = getCfgRowSpec(group, e.name, row.value(3));
+            if (choices.kind != CfgRowSpec::NONE) {
+                if (!choices.modeValid(e.mode))
+                    e.mode = choices.def_mode;
+                if (!choices.valueValid(e.value))
+                    e.value = choices.def_value;
             }
             break;
         }

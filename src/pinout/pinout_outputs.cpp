@@ -45,8 +45,8 @@ bool completePaneCfg(const PinoutChipData& d, PinsCfg& cfg) {
             if (!kPorts.contains(group) && seen.contains(name))
                 continue;
             seen.append(name);
-            const CfgRowSpec spec = PinoutModel::getCfgRowSpec(group, name, r.value(3));
-            if (spec.kind == CfgRowSpec::NONE)
+            const CfgRowSpec choices = PinoutModel::getCfgRowSpec(group, name, r.value(3));
+            if (choices.kind == CfgRowSpec::NONE)
                 continue;
             bool selected = false;
             for (const QStringList& other : rows) {
@@ -65,7 +65,7 @@ bool completePaneCfg(const PinoutChipData& d, PinsCfg& cfg) {
                 changed = true;
             } else if (selected && found < 0) {
                 entries.append(
-                    {name, spec.kind == CfgRowSpec::TIMER_OUT ? 0 : spec.def_mode, spec.def_value});
+                    {name, choices.kind == CfgRowSpec::TIMER_OUT ? 0 : choices.def_mode, choices.def_value});
                 changed = true;
             }
         }

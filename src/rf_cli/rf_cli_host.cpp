@@ -18,7 +18,7 @@ RfCliHost::~RfCliHost() {
 
 bool RfCliHost::open(const RfLinkSpec& s, QString* error) {
     close();
-    spec = s;
+    endpoint = s;
     lost = false;
     if (s.kind == RfLinkSpec::Serial) {
         serial = std::make_unique<SerialPortCtrl>();
@@ -114,7 +114,7 @@ QString RfCliHost::plainText(const QString& html) {
 
 void RfCliHost::setToLogView(const QString& text, int) {
     if (verbose && !text.isEmpty())
-        std::fprintf(stderr, "%s: %s\n", qPrintable(spec.describe()), qPrintable(plainText(text)));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(endpoint.describe()), qPrintable(plainText(text)));
 }
 
 void RfCliHost::setToTranLogView(const QString& text, int mode) {

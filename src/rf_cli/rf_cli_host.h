@@ -22,10 +22,10 @@ public:
     ~RfCliHost() override;
 
     // Opens the link; false with *error set when it cannot be opened.
-    bool open(const RfLinkSpec& spec, QString* error);
+    bool open(const RfLinkSpec& endpoint, QString* error);
     void close();
     bool isLost() const { return lost.load(); }
-    QString name() const { return spec.describe(); }
+    QString name() const { return endpoint.describe(); }
 
     void setCapture(HciCapture* c) { capture = c; }
     void setVerbose(bool on) { verbose = on; }
@@ -45,7 +45,7 @@ public:
 
 private:
     std::shared_ptr<HidBackend> backend;
-    RfLinkSpec spec;
+    RfLinkSpec endpoint;
     std::unique_ptr<SerialPortCtrl> serial;
     std::unique_ptr<HidDeviceControl> usb;
     std::atomic<bool> lost{false};

@@ -190,12 +190,12 @@ struct RfCliRun::Impl {
         std::fflush(r.out);
     }
 
-    bool openHost(RfCliHost& host, const RfLinkSpec& spec, HciCapture* capture) {
+    bool openHost(RfCliHost& host, const RfLinkSpec& endpoint, HciCapture* capture) {
         QString why;
         host.setVerbose(o.verbose);
         if (!o.btsnoop_path.isEmpty())
             host.setCapture(capture);
-        if (host.open(spec, &why))
+        if (host.open(endpoint, &why))
             return true;
         error(why);
         link_lost = true;

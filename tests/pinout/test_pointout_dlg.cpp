@@ -509,10 +509,13 @@ void TestPointoutDlg::noLibrary() {
     QCOMPARE(dlg->loadConfigFromFile(dir.path() + "/none.ini"), -1);
 }
 
+// Renders the tab in both languages, with the conflict question and a
+// rotated chip; with LMQ_SHOT_DIR set the pictures are kept there.
 void TestPointoutDlg::screenshots() {
-    const QString out = qEnvironmentVariable("LMQ_SHOT_DIR");
+    QTemporaryDir scratch;
+    QString out = qEnvironmentVariable("LMQ_SHOT_DIR");
     if (out.isEmpty())
-        QSKIP("LMQ_SHOT_DIR not set: no screenshots wanted");
+        out = scratch.path();
     openTab();
     dlg->paintPinSelectionUpdated(1, "UART0_TX");
     dlg->paintPinSelectionUpdated(2, "I2C0_SDA");
@@ -533,7 +536,9 @@ void TestPointoutDlg::screenshots() {
     }
     list()->chipTypeCbox->setCurrentIndex(0);
     paint()->setRotate(true);
-    dlg->grab().save(out + "/rotated.png");
+    QVERIFY(dlg->grab().save(out + "/rotated.png"));
+    for (const char* name : {"tab_0.png", "tab_1.png", "conflict_0.png", "conflict_1.png"})
+        QVERIFY2(!QImage(out + "/" + name).isNull(), name);
 }
 
 QTEST_MAIN(TestPointoutDlg)

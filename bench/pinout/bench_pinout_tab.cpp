@@ -12,6 +12,7 @@
 #include "pinout/pinout_paint_dlg.h"
 #include "pinout/pointout_dlg.h"
 #include "splitter/splitter.h"
+#include "synthetic_chip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,50 +32,6 @@
 #include <vector>
 
 namespace {
-
-QJsonArray fun(const QString& name, const QString& type = "IO") {
-    return QJsonArray{name, type, name + " en", name + " cn"};
-}
-
-// The same synthetic chip as the pin library benchmark.
-QByteArray synthetic200() {
-    QStringList sig;
-    for (int k = 0; k < 4; ++k)
-        for (const char* s : {"TX", "RX", "CTS", "RTS"})
-            sig << QString("UART%1_%2").arg(k).arg(s);
-    for (int k = 0; k < 3; ++k)
-        for (const char* s : {"CS", "CLK", "MISO", "MOSI"})
-            sig << QString("SPI%1_%2").arg(k).arg(s);
-    for (int k = 0; k < 3; ++k)
-        for (const char* s : {"SCL", "SDA"})
-            sig << QString("I2C%1_%2").arg(k).arg(s);
-    for (const char* s : {"M_CLK", "M_WS", "M_SDO", "M_SDI", "S_CLK", "S_WS", "S_SDO", "S_SDI", "MCLK"})
-        sig << QString("I2S0_%1").arg(s);
-    sig << "USB_DM"
-        << "USB_DP"
-        << "TIMER0_IN"
-        << "TIMER0_OUT";
-    for (int k = 0; k < 8; ++k)
-        sig << QString("ADC_CH%1").arg(k) << QString("PWM_CH%1").arg(k);
-    QJsonArray pins;
-    for (int i = 0; i < 200; ++i) {
-        const QString port = QString("P%1").arg(i / 8);
-        QJsonArray funs{fun(QString("%1.%2").arg(port).arg(i % 8))};
-        QStringList groups{port};
-        for (int k = 0; k < 3; ++k) {
-            const QString f = sig.at((3 * i + k) % sig.size());
-            funs.append(fun(f));
-            const QString g = f.left(f.indexOf('_'));
-            if (!groups.contains(g))
-                groups << g;
-        }
-        pins.append(QJsonObject{{"fun", funs}, {"group", QJsonArray::fromStringList(groups)}});
-    }
-    const QJsonObject pack{{"mark", 1}, {"pin_view", QJsonArray{50, 50, 50, 50}}, {"pin_info", pins}};
-    const QJsonObject type{{"name", "SYN200"}, {"packaging", "BGA 200-PIN"}, {"mark", 1}};
-    return QJsonDocument(QJsonObject{{"chip_packagings", QJsonArray{pack}}, {"chip_types", QJsonArray{type}}})
-        .toJson();
-}
 
 bool writePack(const QString& path, const QByteArray& json) {
     QFile f(path);
@@ -234,7 +191,7 @@ int main(int argc, char** argv) {
     QDir().mkpath("libs");
     QFile builtin(QDir(LMQ_SOURCE_DIR).filePath("res/file/lmq472x_pinout.json"));
     if (!builtin.open(QIODevice::ReadOnly) || !writePack("libs/a_builtin.pack", builtin.readAll()) ||
-        !writePack("libs/b_syn.pack", synthetic200())) {
+        !writePack("libs/b_syn.pack", synthetic_chip::synthetic200())) {
         std::printf("cannot prepare the libraries\n");
         return 1;
     }

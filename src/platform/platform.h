@@ -51,4 +51,13 @@ QString executableDir();
 // executable.
 inline constexpr char kInstallMarker[] = "LMQ472xToolBox.install";
 
+// Folders through which simulators and bridges reach the tool (virtual
+// serial ports, virtual HID devices) must be the user's own: a real
+// directory (no symlink) of this user that group and others cannot write.
+// False with the reason otherwise.
+bool checkPrivateDir(const QString& dir, QString* error = nullptr);
+// Creates the folder with mode 0700 when missing (parents with the default
+// mode), then checks it.
+bool preparePrivateDir(const QString& dir, QString* error = nullptr);
+
 } // namespace platform

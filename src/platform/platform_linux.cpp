@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +201,32 @@ QString executableDir() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+bool checkPrivateDir(const QString& d, QString* error) {
+    struct stat st {};
+    QString why;
+    if (::lstat(QFile::encodeName(d).constData(), &st) != 0)
+        why = QStringLiteral("%1 does not exist").arg(d);
+    else if (!S_ISDIR(st.st_mode))
+        why = QStringLiteral("%1 is not a directory").arg(d);
+    else if (st.st_uid != ::getuid())
+        why = QStringLiteral("%1 belongs to another user").arg(d);
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        why = QStringLiteral("%1 is writable by group or others").arg(d);
+    if (error)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool preparePrivateDir(const QString& d, QString* error) {
+    const QByteArray path = QFile::encodeName(d);
+    if (::mkdir(path.constData(), 0700) != 0 && errno == ENOENT) {
+        // Only the parents get the default mode; the folder itself is private.
+        QDir().mkpath(QFileInfo(d).absolutePath());
+        ::mkdir(path.constData(), 0700);
+    }
+    return checkPrivateDir(d, error);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "serial_port/hid_bridge.h"
 
+#include "platform/platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,29 +105,11 @@ QString dir() {
 }
 
 bool checkDir(const QString& d, QString* error) {
-    struct stat st {};
-    QString why;
-    if (::lstat(QFile::encodeName(d).constData(), &st) != 0)
-        why = QStringLiteral("%1 does not exist").arg(d);
-    else if (!S_ISDIR(st.st_mode))
-        why = QStringLiteral("%1 is not a directory").arg(d);
-    else if (st.st_uid != ::getuid())
-        why = QStringLiteral("%1 belongs to another user").arg(d);
-    else if (st.st_mode & (S_IWGRP | S_IWOTH))
-        why = QStringLiteral("%1 is writable by group or others").arg(d);
-    if (error)
-        *error = why;
-    return why.isEmpty();
+    return platform::checkPrivateDir(d, error);
 }
 
 bool prepareDir(const QString& d, QString* error) {
-    const QByteArray path = QFile::encodeName(d);
-    if (::mkdir(path.constData(), 0700) != 0 && errno == ENOENT) {
-        // Only the parents get the default mode; the folder itself is private.
-        QDir().mkpath(QFileInfo(d).absolutePath());
-        ::mkdir(path.constData(), 0700);
-    }
-    return checkDir(d, error);
+    return platform::preparePrivateDir(d, error);
 }
 
 bool validName(const QString& d, const QString& name) {

@@ -1,5 +1,7 @@
 #include "serial_port/serial_port_ctrl.h"
 
+#include "platform/platform.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -142,17 +144,7 @@ QString SerialPortFind::virtualPortDir() {
 }
 
 bool SerialPortFind::usableVirtualPortDir(const QString& dir, bool create) {
-#ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(dir);
-    if (create)
-        ::mkdir(path.constData(), 0700); // an existing folder is checked below
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-#else
-    Q_UNUSED(create);
-    return QFileInfo(dir).isDir();
-#endif
+    return create ? platform::preparePrivateDir(dir) : platform::checkPrivateDir(dir);
 }
 
 QString SerialPortFind::virtualPortOwnerFile(const QString& link) {

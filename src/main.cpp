@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         MainDlg dlg;
+        dlg.followSystemQuit();
         dlg.show();
         rc = app.exec();
     }

@@ -11,6 +11,7 @@
 #include "language/languge.h"
 #include "main_face/menu_ctrl.h"
 #include "pinout/pointout_dlg.h"
+#include "platform/platform.h"
 #include "res/font.h"
 #include "res/icon.h"
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
@@ -18,6 +19,7 @@
 #include "settings/config_option_dlg.h"
 #include "version/version.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -313,12 +315,33 @@ void MainDlg::viewOptionDlg() {
 }
 
 void MainDlg::closeEvent(QCloseEvent* event) {
+    closeDown();
+    event->accept();
+}
+
+void MainDlg::closeDown() {
+    if (closed_down)
+        return;
+    closed_down = true;
     if (version_update)
         version_update->abort();
     rf_signal_collection_face->closeStopCollection();
     if (!exit_flag)
         gol.face_cfg->saveConfg();
-    event->accept();
+}
+
+void MainDlg::followSystemQuit() {
+    platform::onQuitRequest(this, [this](int) { quitFromSystem(); });
+    // The session manager ends the session: the same close, then the end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { quitFromSystem(); });
+    // Whatever else ends the event loop still closes down properly.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainDlg::closeDown);
+}
+
+void MainDlg::quitFromSystem() {
+    close();
+    closeDown(); // when the window was never shown, close() may not reach closeEvent
+    QCoreApplication::quit();
 }
 
 void MainDlg::setExit(bool flag) {

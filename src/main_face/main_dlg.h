@@ -81,6 +81,13 @@ public:
     void viewAbout();
     void setViewAbout();
     void viewOptionDlg();
+    // Lets the system end the tool the way closing the window does: on
+    // termination, hang-up (logout) or interrupt and on the session
+    // manager's request the window closes (a running collection stopped,
+    // the settings written) and the application quits.
+    void followSystemQuit();
+    // Closes the window and ends the event loop; what followSystemQuit runs.
+    void quitFromSystem();
     // Ends the process at once; with true the settings file is not written.
     [[noreturn]] void setExit(bool flag = false);
     // Self-update. The *View operations run on the GUI thread; the others
@@ -128,6 +135,10 @@ private:
     void onMessageBoxView(const QString& title, int mode, int icon, const QString& text, const QString& info,
                           MsgCallback callback, QWidget* parent);
     void startUpdateCheck();
+    // What closing the window does, once: update work aborted, a running
+    // collection stopped, the settings written.
+    void closeDown();
+    bool closed_down = false;
     void showUpdateFailed(const QString& title, int icon);
     bool startup_done = false;
     BoxRunner box_runner;

@@ -3,6 +3,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
+class QObject;
+
 // What the tool needs of the operating system's shell and process
 // facilities. One implementation per system; this build carries the Linux
 // one (platform_linux.cpp).
@@ -59,5 +63,14 @@ bool checkPrivateDir(const QString& dir, QString* error = nullptr);
 // Creates the folder with mode 0700 when missing (parents with the default
 // mode), then checks it.
 bool preparePrivateDir(const QString& dir, QString* error = nullptr);
+
+// The ways the system asks a running program to end (termination, hang-up
+// at logout, interrupt from the terminal) are delivered to on_quit on the
+// thread of context, from its event loop, so that the program can close as
+// if its window were closed. A second request of the same kind ends the
+// process at once (the usual action), so a stuck close cannot keep it alive.
+// Call once, after the application object exists. False when the requests
+// cannot be caught.
+bool onQuitRequest(QObject* context, std::function<void(int request)> on_quit);
 
 } // namespace platform

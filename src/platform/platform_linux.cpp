@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QUrl>
 
 #include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +229,42 @@ bool preparePrivateDir(const QString& d, QString* error) {
         ::mkdir(path.constData(), 0700);
     }
     return checkPrivateDir(d, error);
+}
+
+namespace {
+
+// The handler may only do what is async-signal-safe: it writes the signal's
+// number into one end of a socket pair, and a notifier on the other end
+// hands it to the event loop.
+int quit_pipe[2] = {-1, -1};
+
+void quitSignalHandler(int sig) {
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(quit_pipe[0], &b, 1);
+    errno = saved;
+}
+
+} // namespace
+
+bool onQuitRequest(QObject* context, std::function<void(int request)> on_quit) {
+    if (quit_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quit_pipe) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(quit_pipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [on_quit = std::move(on_quit)] {
+        unsigned char b = 0;
+        if (::read(quit_pipe[1], &b, 1) == 1 && on_quit)
+            on_quit(b);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = quitSignalHandler;
+    sigemptyset(&sa.sa_mask);
+    // SA_RESETHAND: a second signal takes the default action.
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;
+    bool ok = true;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        ok = ::sigaction(sig, &sa, nullptr) == 0 && ok;
+    return ok;
 }
 
 } // namespace platform

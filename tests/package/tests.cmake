@@ -16,3 +16,7 @@ add_dependencies(test_demo_boards lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-
 lmq_add_test(test_demo_flows SOURCES ${LMQ_DIR}/test_demo_flows.cpp LIBS lmq_main_face_gui lmq_sim_dfu_device GUI)
 target_compile_definitions(test_demo_flows PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
 add_dependencies(test_demo_flows lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board lmq-sim-dfu-device)
+
+lmq_add_test(test_system_quit SOURCES ${LMQ_DIR}/test_system_quit.cpp)
+target_compile_definitions(test_system_quit PRIVATE LMQ_TOOL_PATH="$<TARGET_FILE:LMQ472xToolBox>")
+add_dependencies(test_system_quit LMQ472xToolBox)

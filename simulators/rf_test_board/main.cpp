@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
 
     RfTestBoardSerial board;
     board.board().joinAir(air, seed);
+    if (!air.isEmpty() && !board.board().air().enabled()) {
+        std::fprintf(stderr, "lmq-sim-rf-board: cannot join the air \"%s\": %s\n", qPrintable(air),
+                     qPrintable(board.board().air().error()));
+        return 1;
+    }
     board.board().air().setLoss(loss);
     for (const auto& ch : qAsConst(channel_loss))
         board.board().air().setChannelLoss(ch.first, ch.second);

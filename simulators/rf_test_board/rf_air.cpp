@@ -1,5 +1,7 @@
 #include "rf_test_board/rf_air.h"
 
+#include "platform/platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +32,11 @@ bool processAlive(qint64 pid) {
 RfAir::RfAir(const QString& name, quint32 seed) : rng(seed) {
     if (!validName(name))
         return;
-    air_dir = baseDir() + QLatin1Char('/') + name;
-    QDir().mkpath(air_dir);
+    const QString base = baseDir();
+    const QString dir = base + QLatin1Char('/') + name;
+    if (!platform::preparePrivateDir(base, &setup_error) || !platform::preparePrivateDir(dir, &setup_error))
+        return;
+    air_dir = dir;
     own_file = QStringLiteral("%1/%2-%3.tx").arg(air_dir).arg(::getpid()).arg(++board_counter);
 }
 
@@ -50,7 +56,9 @@ void RfAir::setBaseDir(const QString& dir) {
 
 QString RfAir::baseDir() {
     std::lock_guard<std::mutex> lock(base_mutex);
-    return base_dir.isEmpty() ? QString::fromLatin1(defaultBaseDir) : base_dir;
+    if (!base_dir.isEmpty())
+        return base_dir;
+    return QString::fromLatin1(defaultBaseDir) + QLatin1Char('-') + QString::number(::getuid());
 }
 
 bool RfAir::validName(const QString& name) {
@@ -142,14 +150,19 @@ void RfAir::writeOwnFile() {
         text += QByteArray::number(t.start_ns) + ' ' + QByteArray::number(t.end_ns) + ' ' +
                 QByteArray::number(t.channel) + ' ' + QByteArray::number(t.phy) + ' ' +
                 QByteArray::number(t.interval_ns) + ' ' + QByteArray::number(t.count) + '\n';
-    const QString temp = own_file + QStringLiteral(".new");
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-        file.remove();
+    // A fresh file every time, never through a link: a leftover of a killed
+    // run (or anything else by that name) is removed first.
+    const QByteArray temp = QFile::encodeName(own_file + QStringLiteral(".new"));
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temp.constData(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(temp.constData()) == 0)
+        fd = ::open(temp.constData(), flags, 0600);
+    if (fd < 0)
         return;
-    }
-    file.close();
-    ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(own_file).constData());
+    const bool written = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    ::close(fd);
+    if (!written || ::rename(temp.constData(), QFile::encodeName(own_file).constData()) != 0)
+        ::unlink(temp.constData());
 }
 
 QVector<RfAir::Transmission> RfAir::othersTransmissions() const {
@@ -159,9 +172,13 @@ QVector<RfAir::Transmission> RfAir::othersTransmissions() const {
         const QString path = dir.filePath(entry);
         if (path == own_file)
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
             continue;
+        }
         QTextStream in(&file);
         QString word;
         qint64 pid = 0;

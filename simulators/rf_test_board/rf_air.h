@@ -4,7 +4,9 @@
 // that air transmitted on its channel and PHY while it was listening, less
 // the receiver's own loss and the loss of that channel.
 //
-// The air is a folder (by default /tmp/lmq472x-air/<name>/) in which every
+// The air is a folder (by default /tmp/lmq472x-air-<uid>/<name>/, private to
+// the user like the virtual serial ports, so no other user can plant files
+// or links in it) in which every
 // transmitting board keeps one small file with its latest transmissions:
 // start and end on the system's monotonic clock, channel, PHY, packet
 // interval and count. Boards in different processes meet there; a receiver
@@ -31,9 +33,12 @@ public:
         int count = 0; // 0 = until stopped
     };
 
+    // The user's id is appended: "/tmp/lmq472x-air-1000".
     static constexpr const char* defaultBaseDir = "/tmp/lmq472x-air";
 
-    // An empty name is no air: the board keeps its own receive rate.
+    // An empty name is no air: the board keeps its own receive rate. When
+    // the air's folder is not the user's own private folder the board keeps
+    // out of it too, and error() says why.
     explicit RfAir(const QString& name = QString(), quint32 seed = 1);
     ~RfAir();
     RfAir(const RfAir&) = delete;
@@ -44,6 +49,7 @@ public:
     static bool validName(const QString& name);
 
     bool enabled() const { return !air_dir.isEmpty(); }
+    const QString& error() const { return setup_error; }
     QString folder() const { return air_dir; }
 
     // Loss of this board as a receiver (0..1), and per channel.
@@ -73,6 +79,7 @@ private:
     QVector<Transmission> othersTransmissions() const;
 
     QString air_dir;
+    QString setup_error;
     QString own_file;
     mutable std::mutex mutex;
     QVector<Transmission> own; // newest last, a few kept

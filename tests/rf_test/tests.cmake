@@ -7,3 +7,4 @@ lmq_add_test(test_rf_runners_board_program SOURCES ${LMQ_DIR}/test_rf_runners_bo
   LIBS lmq_serial_port)
 target_compile_definitions(test_rf_runners_board_program PRIVATE LMQ_RF_BOARD_EXE="$<TARGET_FILE:lmq-sim-rf-board>")
 add_dependencies(test_rf_runners_board_program lmq-sim-rf-board)
+lmq_add_test(test_rf_air SOURCES ${LMQ_DIR}/test_rf_air.cpp LIBS lmq_sim_rf_test_board)

@@ -3,8 +3,10 @@
 #
 #   sign_release.sh keygen <private.pem>
 #       makes an Ed25519 key pair; prints the public key as the base64 line
-#       that UPDATE_PUBLIC_KEY (or the built-in default) takes. Keep the
-#       private key off the repository and off the update server.
+#       that the build setting LMQ_UPDATE_PUBLIC_KEY (cmake
+#       -DLMQ_UPDATE_PUBLIC_KEY=...) or the override file's UPDATE_PUBLIC_KEY
+#       takes. Keep the private key off the repository and off the update
+#       server.
 #   sign_release.sh pubkey <private.pem>
 #       prints that line again.
 #   sign_release.sh sign <private.pem> <file>

@@ -26,7 +26,9 @@ void MainDlg::startUpdateCheck() {
         version_update = std::make_unique<VersionUpdate>();
     if (!update_menu)
         update_menu = std::make_unique<UpdateMenuFlow>(this);
-    version_update->startUpdateCheck([this](const QString& name) { askVersionUpdate(name); });
+    // Without a key no update could be accepted: nothing to ask the server.
+    if (version_update->settings().hasKey())
+        version_update->startUpdateCheck([this](const QString& name) { askVersionUpdate(name); });
 }
 
 void MainDlg::dealCheckUpdate() {

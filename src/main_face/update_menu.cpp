@@ -24,6 +24,10 @@ UpdateMenuFlow::UpdateMenuFlow(MainDlg* main_dlg) : main(main_dlg) {}
 void UpdateMenuFlow::dealCheckUpdate() {
     if (!main->version_update)
         return;
+    if (!main->version_update->settings().hasKey()) {
+        main->setToMessageView(str(CHECK_UPDATE_STR), 0, QMessageBox::Information, str(UPDATE_NO_KEY_STR));
+        return;
+    }
     main->version_update->startServerCheck([this](const ServerVersion& server) {
         QMetaObject::invokeMethod(
             this, [this, server] { viewCheckResult(server); }, Qt::QueuedConnection);

@@ -41,7 +41,8 @@ ServerVersion parseReply(const QByteArray& body) {
     for (const QByteArray& raw : lines) {
         if (have_version && have_url)
             break;
-        const QString line = QString::fromUtf8(raw);
+        // With its length: the QByteArray form would stop at a NUL byte.
+        const QString line = QString::fromUtf8(raw.constData(), raw.size());
         QString value;
         if (!have_version && line.contains(QLatin1String("version"))) {
             qint64 v = -1;
@@ -101,11 +102,9 @@ int progressPercent(qint64 maximum, qint64 current) {
         return 0;
     if (current >= maximum)
         return 100;
-    // current < maximum here, so current * 100 fits unless maximum is near
-    // the 64-bit end; divide first there.
-    if (current > INT64_MAX / 100)
-        return static_cast<int>(qMin<qint64>(99, current / (maximum / 100)));
-    return static_cast<int>(current * 100 / maximum);
+    // In 128 bits current * 100 always fits; dividing first would round the
+    // divisor down and the percentage up near the 64-bit end.
+    return static_cast<int>(static_cast<__int128>(current) * 100 / maximum);
 }
 
 QString progressText(qint64 total, qint64 so_far, const QString& have_downloaded) {

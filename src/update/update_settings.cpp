@@ -20,6 +20,10 @@ QByteArray UpdateSettings::publicKeyBytes() const {
     return r.decoded;
 }
 
+QString UpdateSettings::builtinPublicKey() {
+    return QStringLiteral(LMQ_UPDATE_PUBLIC_KEY);
+}
+
 QString UpdateSettings::fileName() {
     return QStringLiteral("LMQ472xToolBox_update.ini");
 }

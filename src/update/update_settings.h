@@ -8,8 +8,11 @@
 struct UpdateSettings {
     // Scheme, host and port of the update server.
     QString server = QStringLiteral("https://update.lumiqor.com:8383");
-    // The publisher's Ed25519 public key, base64 of its 32 raw bytes.
-    QString public_key = QStringLiteral("aNmOLFeJp60F9/GGRDJWPHIpsngv2B+rTzEzgTAYzAE=");
+    // The publisher's Ed25519 public key, base64 of its 32 raw bytes. The
+    // built-in one is set when the release is built (empty otherwise: such a
+    // build neither checks for nor accepts updates unless the override file
+    // names a key).
+    QString public_key = builtinPublicKey();
     // PEM file with certificates to trust beside the system's, for servers
     // with a private CA; relative paths are taken from the resource root.
     QString ca_file;
@@ -20,6 +23,10 @@ struct UpdateSettings {
     QString versionQueryUrl() const;
     // The 32 key bytes; empty when the setting is not a valid key.
     QByteArray publicKeyBytes() const;
+    // Whether updates can be accepted at all: a valid key is set.
+    bool hasKey() const { return !publicKeyBytes().isEmpty(); }
+    // The key this build carries; empty in a build without one.
+    static QString builtinPublicKey();
 
     // File name of the override file in the resource root.
     static QString fileName();

@@ -11,7 +11,7 @@ public:
     QString tool_name = QStringLiteral("LMQ472xToolBox_V0.0.017");
     QString tool_build_time = QStringLiteral("2023-08-15 17:39:10");
     // Host of the update server; a setting of its own, not part of the query.
-    QString update_http_host = QStringLiteral("http://update.lumiqor.com:8383");
+    QString update_http_host = QStringLiteral("https://update.lumiqor.com:8383");
     QString update_http_url =
         update_http_host + QStringLiteral("/software/version.php?api=1&name=LMQ4720ToolBox&ini=1");
     // Host of the maker's download pages (an installation setting, not a

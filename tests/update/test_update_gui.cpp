@@ -42,13 +42,13 @@ private:
     QList<bool> answers; // Yes/No for the boxes to come; OK boxes take none
     int shot = 0;
 
-    std::unique_ptr<MainDlg> openWindow(int language) {
+    std::unique_ptr<MainDlg> openWindow(int language, bool with_key = true) {
         guiInit(qApp);
         gol.language->setModel(language);
         auto dlg = std::make_unique<MainDlg>();
         UpdateSettings s;
         s.server = http->base();
-        s.public_key = key.public_b64;
+        s.public_key = with_key ? key.public_b64 : QString();
         dlg->version_update = std::make_unique<VersionUpdate>(s);
         boxes.clear();
         dlg->setMessageBoxRunner([this](QMessageBox* box) {
@@ -239,6 +239,33 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 3, 5000);
         QCOMPARE(boxes[2].title, QStringLiteral("Download"));
         QCOMPARE(boxes[2].text, QStringLiteral("Downloading the new version failed"));
+        closeWindow(std::move(dlg));
+    }
+
+    // A build without a release key asks the server nothing, at start-up or
+    // from the Help menu, and says why.
+    void noKeyNoCheck_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << int(LGM_EN)
+                            << "This build has no update key: it cannot check for or accept updates.";
+        QTest::newRow("cn") << int(LGM_CN) << QString::fromUtf8(u8"此版本没有更新密钥：无法检查或接受更新。");
+    }
+    void noKeyNoCheck() {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        http->setReply("version=18000\nfileurl=" + http->url(QStringLiteral("/files/tool")).toUtf8() + "\n");
+        const int before = versionQueries();
+        auto dlg = openWindow(language, false);
+        QTRY_VERIFY(dlg->startupDone());
+        dlg->dealCheckUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 1, 5000);
+        QCOMPARE(boxes[0].title, gol.language->getStr(CHECK_UPDATE_STR));
+        QCOMPARE(boxes[0].text, text);
+        QCOMPARE(boxes[0].icon, int(QMessageBox::Information));
+        QTest::qWait(300);
+        QCOMPARE(versionQueries(), before);
+        QCOMPARE(boxes.size(), 1);
         closeWindow(std::move(dlg));
     }
 

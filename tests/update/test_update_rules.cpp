@@ -51,6 +51,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << qint64(-1) << QString();
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01version\x00=\x80", 12) << qint64(-1)
                                 << QString();
+        QTest::newRow("NUL before version")
+            << QByteArray("x\0version=17001\nfileurl=https://h/a.zip", 39) << qint64(17001) << zip;
         QTest::newRow("first wins") << QByteArray("version=17001\nversion=18000\nfileurl=a\nfileurl=b")
                                     << qint64(17001) << QStringLiteral("a");
         QTest::newRow("url keeps later equals") << QByteArray("version=1\nfileurl=https://h/x?a=b")
@@ -78,7 +80,10 @@ private Q_SLOTS:
         QTest::newRow("over") << qint64(10) << qint64(11) << 100;
         // current * 100 leaves 32 bits above 21 MB.
         QTest::newRow("64 MiB half") << qint64(64) * 1048576 << qint64(32) * 1048576 << 50;
-        QTest::newRow("near 64-bit end") << qint64(INT64_MAX) << qint64(INT64_MAX / 2) << 50;
+        // Just under half of the largest size is 49 %, not 50.
+        QTest::newRow("near 64-bit end") << qint64(INT64_MAX) << qint64(INT64_MAX / 2) << 49;
+        QTest::newRow("64-bit end, one short") << qint64(INT64_MAX) << qint64(INT64_MAX - 1) << 99;
+        QTest::newRow("64-bit end, tenth") << qint64(INT64_MAX) << qint64(INT64_MAX / 10 + 1) << 10;
     }
     void percent() {
         QFETCH(qint64, maximum);
@@ -161,8 +166,19 @@ private Q_SLOTS:
         QCOMPARE(def.versionQueryUrl(),
                  QStringLiteral(
                      "https://update.lumiqor.com:8383/software/version.php?api=1&name=LMQ4720ToolBox&ini=1"));
-        QCOMPARE(def.publicKeyBytes().size(), 32);
+        // The release key is the build's setting (none in a plain build):
+        // no key of unknown origin is built in.
+        QCOMPARE(def.public_key, QStringLiteral(LMQ_TEST_RELEASE_KEY));
+        QCOMPARE(def.hasKey(), !QStringLiteral(LMQ_TEST_RELEASE_KEY).isEmpty());
+        // The override file beside the program names a key for tests and
+        // private servers.
+        const QByteArray key_b64 = QByteArray(32, '\x5a').toBase64();
+        const UpdateSettings keyed = UpdateSettings::parse("UPDATE_PUBLIC_KEY=" + key_b64 + "\n", QString());
+        QVERIFY(keyed.hasKey());
+        QCOMPARE(keyed.publicKeyBytes(), QByteArray(32, '\x5a'));
         QCOMPARE(def.max_download, qint64(512) << 20);
+        // The tool's own record of the server is the same https address.
+        QCOMPARE(Version().update_http_url, def.versionQueryUrl());
         const UpdateSettings s = UpdateSettings::parse("# comment\nUPDATE_SERVER = http://127.0.0.1:9/\n"
                                                        "UPDATE_PUBLIC_KEY=AAAA\nUPDATE_CA_FILE=ca.pem\r\n"
                                                        "UPDATE_MAX_DOWNLOAD=-4\nOTHER=1\n",
@@ -170,6 +186,7 @@ private Q_SLOTS:
         QCOMPARE(s.versionQueryUrl(),
                  QStringLiteral("http://127.0.0.1:9/software/version.php?api=1&name=LMQ4720ToolBox&ini=1"));
         QVERIFY(s.publicKeyBytes().isEmpty());
+        QVERIFY(!s.hasKey());
         QCOMPARE(s.ca_file, QStringLiteral("/opt/tool/ca.pem"));
         QCOMPARE(s.max_download, def.max_download);
     }

@@ -2,6 +2,7 @@ add_library(lmq_update_test_fixture STATIC ${LMQ_DIR}/update_fixture.h ${LMQ_DIR
 target_link_libraries(lmq_update_test_fixture PUBLIC lmq_test_common Qt5::Core)
 target_include_directories(lmq_update_test_fixture PUBLIC ${LMQ_DIR})
 lmq_add_test(test_update_rules SOURCES ${LMQ_DIR}/test_update_rules.cpp LIBS lmq_update lmq_update_test_fixture)
+target_compile_definitions(test_update_rules PRIVATE LMQ_TEST_RELEASE_KEY="${LMQ_UPDATE_PUBLIC_KEY}")
 lmq_add_test(test_version_update SOURCES ${LMQ_DIR}/test_version_update.cpp
   LIBS lmq_update lmq_update_test_fixture TIMEOUT 180)
 lmq_add_test(test_update_removal SOURCES ${LMQ_DIR}/test_update_removal.cpp LIBS lmq_update)

@@ -32,6 +32,38 @@ MyQComboBox* modeCombo(QWidget* parent, bool input_choice) {
     return box;
 }
 
+QString modeText(int mode) {
+    return mode == 1 ? QStringLiteral("Input mode") : QString::number(mode);
+}
+
+QString pullText(int pull) {
+    return pull == 2 ? QStringLiteral("Pull-down") : QString::number(pull);
+}
+
+// Selects value in box; a value beyond the first choices entries gets one
+// entry of its own (replacing an earlier one), holding the value as data.
+void showValue(MyQComboBox* box, int choices, int value, const QString& text) {
+    while (box->count() > choices)
+        box->removeItem(choices);
+    if (value >= 0 && value < choices) {
+        box->setCurrentIndex(value);
+        return;
+    }
+    box->addItem(text, value);
+    box->setCurrentIndex(choices);
+}
+
+// The value of entry i; picking one of the choices drops the stored value's
+// own entry.
+int pickedValue(MyQComboBox* box, int choices, int i) {
+    if (i >= choices)
+        return box->itemData(i).toInt();
+    const QSignalBlocker block(box);
+    while (box->count() > choices)
+        box->removeItem(choices);
+    return i;
+}
+
 void fitItem(QWidget* w, QListWidgetItem* item) {
     if (item)
         item->setSizeHint(QSize(w->minimumSizeHint().width(), 60));
@@ -55,13 +87,15 @@ GpioCfgWidget::GpioCfgWidget(QListWidgetItem* item, const QString& name, int def
         pullBox->addItem(QStringLiteral("Pull-down"));
     pullBox->setCurrentIndex(def_pull);
     grid->addWidget(pullBox, 1, 1);
+    mode_choices = modeBox->count();
+    pull_choices = pullBox->count();
     auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
     connect(modeBox, changed, this, [this](int i) {
-        mode_ = i;
+        mode_ = pickedValue(modeBox, mode_choices, i);
         emit gpio_changed(name_, mode_, pull_);
     });
     connect(pullBox, changed, this, [this](int i) {
-        pull_ = i;
+        pull_ = pickedValue(pullBox, pull_choices, i);
         emit gpio_changed(name_, mode_, pull_);
     });
     fitItem(this, item_);
@@ -69,14 +103,10 @@ GpioCfgWidget::GpioCfgWidget(QListWidgetItem* item, const QString& name, int def
 
 void GpioCfgWidget::setValues(int mode, int pull) {
     const QSignalBlocker a(modeBox), b(pullBox);
-    if (mode >= 0 && mode < modeBox->count()) {
-        modeBox->setCurrentIndex(mode);
-        mode_ = mode;
-    }
-    if (pull >= 0 && pull < pullBox->count()) {
-        pullBox->setCurrentIndex(pull);
-        pull_ = pull;
-    }
+    showValue(modeBox, mode_choices, mode, modeText(mode));
+    mode_ = mode;
+    showValue(pullBox, pull_choices, pull, pullText(pull));
+    pull_ = pull;
 }
 
 void GpioCfgWidget::resizeEvent(QResizeEvent* event) {

@@ -13,7 +13,9 @@ public:
     GpioCfgWidget(QListWidgetItem* item, const QString& name, int def_mode = 0, int def_pull = 0,
                   bool mode_v = true, int pull_view = 0, QWidget* parent = nullptr);
 
-    // Shows stored values without reporting them.
+    // Shows stored values without reporting them. A value outside the box's
+    // choices (a stored pull-down where the row offers only pull-up) is
+    // shown as an entry of its own until the user picks another one.
     void setValues(int mode, int pull);
     int mode() const { return mode_; }
     int pull() const { return pull_; }
@@ -36,6 +38,8 @@ private:
     QString name_;
     int mode_;
     int pull_;
+    int mode_choices = 0; // entries of the boxes before any stored value of
+    int pull_choices = 0; // their own
 };
 
 // A settings row for a timer output: fixed output mode and the frequency.

@@ -196,21 +196,21 @@ GroupCfg PinoutModel::getIndexGroupCfg(const QString& group, const PinStateRules
     return out;
 }
 
-void PinoutModel::fixGroupCfg(const QString& group, const PinStateRules::GroupRows& rows, GroupCfg& cfg) {
-    for (PinCfgEntry& e : cfg) {
+GroupCfg PinoutModel::outOfChoiceEntries(const QString& group, const PinStateRules::GroupRows& rows,
+                                         const GroupCfg& cfg) {
+    GroupCfg out;
+    for (const PinCfgEntry& e : cfg) {
         for (const QStringList& row : rows) {
             if (row.value(0) != e.name)
                 continue;
             const CfgRowSpec choices = getCfgRowSpec(group, e.name, row.value(3));
-            if (choices.kind != CfgRowSpec::NONE) {
-                if (!choices.modeValid(e.mode))
-                    e.mode = choices.def_mode;
-                if (!choices.valueValid(e.value))
-                    e.value = choices.def_value;
-            }
+            if (choices.kind != CfgRowSpec::NONE &&
+                (!choices.modeValid(e.mode) || !choices.valueValid(e.value)))
+                out.append(e);
             break;
         }
     }
+    return out;
 }
 
 // ---------------------------------------------------------------- state
@@ -319,9 +319,9 @@ bool PinoutModel::completeCfg(PinsCfg& cfg) const {
 }
 
 void PinoutModel::setChipPinsCfgSel(const QString& text) {
+    // Stored entries stay as they are, also outside the pane's choices (the
+    // pane shows such a value as an entry of its own).
     PinsCfg cfg = readCfgList(text);
-    for (int g = 0; g < cfg.size() && g < d.group_list.size(); ++g)
-        fixGroupCfg(d.group_list.at(g), d.group_fun.at(g), cfg[g]);
     completeCfg(cfg);
     d.pins_cfg_sel = cfg;
     // Stored again whenever reading changed it (completion, a dropped or
@@ -394,7 +394,10 @@ PinoutModel::ChipChange PinoutModel::setChipTypeChanged(int idx) {
 
 bool PinoutModel::loadOutResoure() {
     lib_ctrl.setExtLibDir(face_cfg.strCfg(kResDirKey));
-    return lib_ctrl.loadLibFromExtLibPath();
+    const QString dir = lib_ctrl.getExtLibDir();
+    PackSearchResult found;
+    runSearch([&found, dir] { found = PinoutLibCtrl::findPackLibs(dir); });
+    return lib_ctrl.setExtLibs(found);
 }
 
 // ---------------------------------------------------------------- files

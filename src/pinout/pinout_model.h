@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "res/pinout_lib_ctrl.h"
@@ -93,8 +94,11 @@ public:
     // Default entries of one group for the present selection.
     static GroupCfg getIndexGroupCfg(const QString& group, const PinStateRules::GroupRows& rows,
                                      const QStringList& sel_str);
-    // Replaces a mode or value outside its row's choices by the row's default.
-    static void fixGroupCfg(const QString& group, const PinStateRules::GroupRows& rows, GroupCfg& cfg);
+    // The stored entries of one group whose mode or value lies outside the
+    // choices of its row in the configuration pane. They are kept as stored
+    // (the overlay maps them like any other); this only names them.
+    static GroupCfg outOfChoiceEntries(const QString& group, const PinStateRules::GroupRows& rows,
+                                       const GroupCfg& cfg);
 
     // ---- State.
     const PinoutChipData& data() const { return d; }
@@ -131,7 +135,19 @@ public:
     ChipChange setChipTypeChanged(int idx);
 
     // External libraries from CHIP_RES_DIR; true when at least one was found.
+    // The folder search runs through the search runner.
     bool loadOutResoure();
+    // Runs a folder search job and returns when it is done. The default runs
+    // it at once; a window hands it to a worker thread and shows that it is
+    // busy meanwhile. The job touches no model or library state.
+    using SearchRunner = std::function<void(const std::function<void()>& job)>;
+    void setSearchRunner(SearchRunner runner) { search_runner = std::move(runner); }
+    void runSearch(const std::function<void()>& job) const {
+        if (search_runner)
+            search_runner(job);
+        else
+            job();
+    }
 
     // Pin configuration file. load: 1 when a line was accepted (the
     // libraries are then reloaded and initData has run), -1 otherwise.
@@ -160,6 +176,7 @@ private:
 
     PinoutLibCtrl& lib_ctrl;
     FaceConfig& face_cfg;
+    SearchRunner search_runner;
     PinoutChipData d;
     QStringList chip_items;
     int chip_idx = 0;

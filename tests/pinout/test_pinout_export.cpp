@@ -58,6 +58,18 @@ QString selectionOf(const QMap<int, QString>& changes, int chip = 0) {
     return "[" + quoted.join(", ") + "]";
 }
 
+// A configuration list for the built-in chip 0: empty elements but the
+// named group's.
+QString cfgWith(const QString& group, const QString& element) {
+    PinoutLibCtrl lib(sourcePath("res/file"));
+    lib.loadLibFromInLibPath();
+    lib.setIndexChipImageForCurrent(0);
+    QStringList parts;
+    for (const QString& g : lib.getCurrentChipGroups())
+        parts << (g == group ? element : QStringLiteral("[]"));
+    return "[" + parts.join(", ") + "]";
+}
+
 ChipPackaging builtinPackaging(int chip) {
     PinoutLibCtrl lib(sourcePath("res/file"));
     lib.loadLibFromInLibPath();
@@ -146,26 +158,40 @@ void TestPinoutExport::allOutputs() {
 void TestPinoutExport::strict_data() {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("overlayHas");
     const QString sel = selectionOf({{1, "UART0_TX"}, {2, "TIMER0_OUT"}});
     const QString cfg_ok = "[[], [], [], [], [], [], [], [], [], [], [], [], [], [], [], [], [], "
                            "[['TIMER0_OUT', 0, 1000]], [], [], [], [], [], []]";
-    QTest::newRow("fits") << iniText(0, sel, cfg_ok) << "";
-    QTest::newRow("chip index beyond the libraries") << iniText(99, sel, cfg_ok) << "chip type index 99";
+    QTest::newRow("fits") << iniText(0, sel, cfg_ok) << ""
+                          << "";
+    QTest::newRow("chip index beyond the libraries") << iniText(99, sel, cfg_ok) << "chip type index 99"
+                                                     << "";
     QTest::newRow("selection names a missing function")
-        << iniText(0, selectionOf({{1, "NOPE"}}), cfg_ok) << "selection";
-    QTest::newRow("configuration unreadable") << iniText(0, sel, "[[[") << "configuration";
+        << iniText(0, selectionOf({{1, "NOPE"}}), cfg_ok) << "selection"
+        << "";
+    QTest::newRow("configuration unreadable") << iniText(0, sel, "[[[") << "configuration"
+                                              << "";
     QTest::newRow("frequency out of range")
-        << iniText(0, sel, QString(cfg_ok).replace("1000", "99999999999")) << "TIMER0_OUT takes the default";
+        << iniText(0, sel, QString(cfg_ok).replace("1000", "99999999999")) << "TIMER0_OUT takes the default"
+        << "";
+    // Kept and written as stored, but named by --strict.
+    const QString i2c = selectionOf({{3, "I2C0_SCL"}, {4, "I2C0_SDA"}});
+    QTest::newRow("pull-down on I2C, outside the row's choices")
+        << iniText(0, i2c, cfgWith("I2C0", "[['I2C0_SCL', 0, 1], ['I2C0_SDA', 0, 2]]"))
+        << "I2C0_SDA holds [0, 2], outside the choices of its row"
+        << "DT_LMQ_PINS(p0, 3, i2c0_sda, LMQ4720_PIN_FUNC_P03_I2C0_SDA, bias-pull-down, input-enable);";
 }
 
 void TestPinoutExport::strict() {
     QFETCH(QString, ini);
     QFETCH(QString, reason);
+    QFETCH(QString, overlayHas);
     QVERIFY(writeFile(dir + "/p.ini", ini.toUtf8()));
     const Run loose = runExport({"p.ini", "--overlay", "b.overlay"}, dir);
     QCOMPARE(loose.code, 0);
-    const DtcResult dtc =
-        DtcCheck(builtinPackaging(0)).compile(QString::fromUtf8(readFile(dir + "/b.overlay")));
+    const QString overlay = QString::fromUtf8(readFile(dir + "/b.overlay"));
+    QVERIFY2(overlay.contains(overlayHas), qPrintable(overlay));
+    const DtcResult dtc = DtcCheck(builtinPackaging(0)).compile(overlay);
     QVERIFY2(dtc.ok, qPrintable(dtc.error));
     QFile::remove(dir + "/b.overlay");
     const Run strict = runExport({"p.ini", "--overlay", "b.overlay", "--strict"}, dir);

@@ -222,13 +222,14 @@ void TestPinoutModel::storedConfigurationChecked_data() {
     // but SWD_CLK, so no group has defaults.
     const PinsCfg empty7{{}, {}, {}, {}, {}, {}, {}};
     QTest::newRow("empty") << "[]" << empty7;
+    // Stored entries are kept as they are, also outside the pane's choices.
     PinsCfg fixed = empty7;
-    fixed[0] = {{"ADC_CH0", 1, 0}};
-    fixed[1] = {{"I2C0_SDA", 1, 1}, {"I2C0_SCL", 0, 1}};
-    fixed[2] = {{"P0.2", 1, 2}, {"P0.3", 0, 0}};
-    fixed[5] = {{"TIMER0_OUT", 0, 16000000}, {"TIMER0_IN", 1, 0}};
+    fixed[0] = {{"ADC_CH0", 5, 3}};
+    fixed[1] = {{"I2C0_SDA", 1, 2}, {"I2C0_SCL", 0, 1}};
+    fixed[2] = {{"P0.2", 1, 2}, {"P0.3", -1, 3}};
+    fixed[5] = {{"TIMER0_OUT", 1, 64000001}, {"TIMER0_IN", 1, 0}};
     fixed[6] = {{"UNKNOWN", 99, 99}};
-    QTest::newRow("out of range takes the row default")
+    QTest::newRow("out of choice kept as stored")
         << "[[['ADC_CH0', 5, 3]], [['I2C0_SDA', 1, 2], ['I2C0_SCL', 0, 1]], [['P0.2', 1, 2], ['P0.3', -1, "
            "3]],"
            " [], [], [['TIMER0_OUT', 1, 64000001], ['TIMER0_IN', 1, 0]], [['UNKNOWN', 99, 99]], [['EXTRA', "

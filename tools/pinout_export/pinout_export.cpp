@@ -26,7 +26,8 @@ const char kUsage[] =
     "  --png F      chip picture\n"
     "  --lang       language of the report (default cn, as the tool starts)\n"
     "  --strict     fail when the file's chip index, selection or configuration\n"
-    "               does not fit and defaults stand in\n"
+    "               does not fit and defaults stand in, or a configuration\n"
+    "               entry lies outside the choices of its row\n"
     "exit status: 0 done, 1 failed (reason on standard error), 2 usage\n";
 
 struct Options {
@@ -117,6 +118,13 @@ QStringList misfits(const QString& path, const PinoutModel& model, const PinoutC
     }
     const PinsCfg file_cfg = PinoutModel::readCfgList(cfg_text);
     for (int g = 0; g < d.group_list.size() && g < d.pins_cfg_sel.size(); ++g) {
+        for (const PinCfgEntry& e :
+             PinoutModel::outOfChoiceEntries(d.group_list.at(g), d.group_fun.at(g), d.pins_cfg_sel.at(g)))
+            out << QStringLiteral(
+                       "configuration of group %1: %2 holds [%3, %4], outside the choices of its row")
+                       .arg(d.group_list.at(g), e.name)
+                       .arg(e.mode)
+                       .arg(e.value);
         for (const PinCfgEntry& e : d.pins_cfg_sel.at(g)) {
             if (!file_cfg.value(g).contains(e))
                 out << QStringLiteral("configuration of group %1: %2 takes the default [%3, %4]")
@@ -143,7 +151,17 @@ int run(const Options& opt) {
     }
     PinoutChipData d = model.data();
     PinoutOutputs::completePaneCfg(d, d.pins_cfg_sel);
-    const QStringList notes = misfits(opt.config, model, d);
+    QStringList notes = misfits(opt.config, model, d);
+    if (lib.extSearchTruncated()) {
+        const LibSearchLimits bounds;
+        notes << QStringLiteral(
+                     "the library folder %1 was searched only to its bounds (%2 levels, %3 entries, "
+                     "%4 s); libraries beyond them were not loaded")
+                     .arg(lib.getExtLibDir())
+                     .arg(bounds.max_depth)
+                     .arg(bounds.max_entries)
+                     .arg(bounds.max_ms / 1000);
+    }
     for (const QString& n : notes)
         err((opt.strict ? QStringLiteral("error: ") : QStringLiteral("warning: ")) + n);
     if (opt.strict && !notes.isEmpty())

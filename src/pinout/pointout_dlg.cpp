@@ -10,13 +10,17 @@
 #include "pinout/pinout_paint_dlg.h"
 #include "splitter/splitter.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QThread>
 
 PointoutDlg::PointoutDlg(QWidget* parent) : QWidget(parent) {
     pinout_lib_ctrl = std::make_unique<PinoutLibCtrl>(Fun::getRealPath(QStringLiteral("res/file")));
     pinout_model = std::make_unique<PinoutModel>(*pinout_lib_ctrl, *gol.face_cfg);
+    pinout_model->setSearchRunner([this](const std::function<void()>& job) { runBusy(job); });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -48,6 +52,21 @@ PointoutDlg::PointoutDlg(QWidget* parent) : QWidget(parent) {
 }
 
 PointoutDlg::~PointoutDlg() = default;
+
+void PointoutDlg::runBusy(const std::function<void()>& job) {
+    const bool was_enabled = isEnabled();
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    std::unique_ptr<QThread> worker(QThread::create(job));
+    worker->setObjectName(QStringLiteral("librarySearchThread"));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait(); // also when the application quit the loop early
+    QApplication::restoreOverrideCursor();
+    setEnabled(was_enabled);
+}
 
 QList<int> PointoutDlg::defaultPaneWidths(int total) {
     const int list = total <= 0 ? 0 : std::min(total / 4, 220);

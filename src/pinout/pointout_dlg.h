@@ -56,6 +56,11 @@ public:
     // The configuration pane opened to a third of the total, when collapsed.
     static QList<int> expandConfigWidths(const QList<int>& sizes);
 
+    // Runs a library folder search on a worker thread and returns when it
+    // is done; meanwhile the tab is disabled under a busy cursor and the
+    // window keeps painting (user input waits).
+    void runBusy(const std::function<void()>& job);
+
     PinoutModel& model() { return *pinout_model; }
     PinoutLibCtrl& libCtrl() { return *pinout_lib_ctrl; }
     bool initDone() const { return init_done; }

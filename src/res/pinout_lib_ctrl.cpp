@@ -1,9 +1,13 @@
 #include "res/pinout_lib_ctrl.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 PinoutLibCtrl::PinoutLibCtrl(const QString& in_lib_path)
     : in_lib_dir(QFileInfo(in_lib_path).absoluteFilePath()),
@@ -18,26 +22,78 @@ bool PinoutLibCtrl::setExtLibDir(const QString& path) {
 
 namespace {
 
-// Entries of a folder in a fixed order (by name), so that the flat chip-type
-// index stored in the settings means the same chip from run to run.
-QFileInfoList listEntries(const QString& dir) {
-    return QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                   QDir::Name);
-}
-
 bool hasSuffix(const QFileInfo& info, const char* suffix) {
     return info.suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
 }
 
-// A folder reached a second time (through a link) is not searched again, so
-// a link loop cannot make the search endless.
-bool firstVisit(const QString& dir, QStringList& seen) {
-    const QString canon = QFileInfo(dir).canonicalFilePath();
-    if (canon.isEmpty() || seen.contains(canon))
-        return false;
-    seen.append(canon);
-    return true;
-}
+// A depth-first search of a folder for library files, in name order so
+// that the flat chip-type index stored in the settings means the same chip
+// from run to run. Bounded in depth, entries and time; folders reached
+// through links are not entered (nor is one reached twice).
+class LibWalk {
+public:
+    LibWalk(const LibSearchLimits& l, const char* s, std::function<void(const QString&)> f)
+        : limits(l), suffix(s), on_file(std::move(f)) {
+        clock.start();
+    }
+    bool truncated = false; // a bound left something out
+    bool stopped = false;   // the entry or time budget is spent
+
+    void walk(const QString& dir, int depth) {
+        const QString canon = QFileInfo(dir).canonicalFilePath();
+        if (canon.isEmpty() || seen.contains(canon))
+            return;
+        seen.insert(canon);
+        QFileInfoList entries;
+        if (!listEntries(dir, &entries))
+            return;
+        for (const QFileInfo& info : qAsConst(entries)) {
+            if (stopped || overTime())
+                return;
+            if (info.isSymLink() && info.isDir())
+                continue;
+            if (info.isDir()) {
+                if (depth >= limits.max_depth)
+                    truncated = true;
+                else
+                    walk(info.filePath(), depth + 1);
+            } else if (hasSuffix(info, suffix)) {
+                on_file(info.filePath());
+            }
+        }
+    }
+
+private:
+    bool overTime() {
+        if (clock.elapsed() > limits.max_ms)
+            stopped = truncated = true;
+        return stopped;
+    }
+    // Streams the folder's entries (a huge folder costs only the budget),
+    // then orders them by name as a sorted listing would.
+    bool listEntries(const QString& dir, QFileInfoList* out) {
+        QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        while (it.hasNext()) {
+            it.next();
+            if (++entries > limits.max_entries || overTime()) {
+                stopped = truncated = true;
+                return false;
+            }
+            out->append(it.fileInfo());
+        }
+        std::sort(out->begin(), out->end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return a.fileName().compare(b.fileName()) < 0;
+        });
+        return true;
+    }
+
+    const LibSearchLimits& limits;
+    const char* suffix;
+    std::function<void(const QString&)> on_file;
+    QElapsedTimer clock;
+    QSet<QString> seen;
+    int entries = 0;
+};
 
 } // namespace
 
@@ -46,50 +102,43 @@ void PinoutLibCtrl::loadLibFromInLibPath() {
 }
 
 void PinoutLibCtrl::loadDirAllJsonLib(const QString& dir) {
-    QStringList seen;
-    loadDirJson(dir, seen);
-}
-
-void PinoutLibCtrl::loadDirJson(const QString& dir, QStringList& seen) {
-    if (!firstVisit(dir, seen))
-        return;
-    for (const QFileInfo& info : listEntries(dir)) {
-        if (info.isDir()) {
-            loadDirJson(info.filePath(), seen);
-        } else if (hasSuffix(info, "json")) {
-            const LibResult lib = loadLibJsonFile(info.filePath());
-            if (lib.first)
-                in_lib_image.append(lib.second);
-        }
-    }
+    LibWalk walk(LibSearchLimits{}, "json", [this](const QString& path) {
+        const LibResult lib = loadLibJsonFile(path);
+        if (lib.first)
+            in_lib_image.append(lib.second);
+    });
+    walk.walk(dir, 0);
 }
 
 bool PinoutLibCtrl::loadLibFromExtLibPath() {
-    ext_lib_image.clear();
-    return loadDirAllPackLib(ext_lib_dir);
+    return setExtLibs(findPackLibs(ext_lib_dir));
 }
 
 bool PinoutLibCtrl::loadDirAllPackLib(const QString& dir) {
-    QStringList seen;
-    return loadDirPack(dir, seen);
+    const PackSearchResult found = findPackLibs(dir);
+    ext_lib_image.append(found.libs);
+    ext_search_truncated = found.truncated;
+    return !found.libs.isEmpty();
 }
 
-bool PinoutLibCtrl::loadDirPack(const QString& dir, QStringList& seen) {
-    if (!QFileInfo(dir).isDir() || !firstVisit(dir, seen))
-        return false;
-    bool any = false;
-    for (const QFileInfo& info : listEntries(dir)) {
-        if (info.isDir()) {
-            any = loadDirPack(info.filePath(), seen) || any;
-        } else if (hasSuffix(info, "pack")) {
-            const LibResult lib = decodeLoadPackFile(info.filePath());
-            if (lib.first) {
-                ext_lib_image.append(lib.second);
-                any = true;
-            }
-        }
-    }
-    return any;
+PackSearchResult PinoutLibCtrl::findPackLibs(const QString& dir, const LibSearchLimits& limits) {
+    PackSearchResult found;
+    if (!QFileInfo(dir).isDir())
+        return found;
+    LibWalk walk(limits, "pack", [&found](const QString& path) {
+        const LibResult lib = decodeLoadPackFile(path);
+        if (lib.first)
+            found.libs.append(lib.second);
+    });
+    walk.walk(dir, 0);
+    found.truncated = walk.truncated;
+    return found;
+}
+
+bool PinoutLibCtrl::setExtLibs(const PackSearchResult& found) {
+    ext_lib_image = found.libs;
+    ext_search_truncated = found.truncated;
+    return !found.libs.isEmpty();
 }
 
 QStringList PinoutLibCtrl::getAllChipTypeName(bool full) const {

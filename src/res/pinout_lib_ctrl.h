@@ -67,6 +67,21 @@ struct PinSel {
 
 using LibResult = std::pair<bool, PinoutLib>;
 
+// Bounds of a library folder search. A pin configuration file names the
+// folder, so it may name "/" or "/proc": the search stops at these bounds
+// and never follows links to folders.
+struct LibSearchLimits {
+    int max_depth = 8;       // folder levels below the named one
+    int max_entries = 20000; // entries looked at in all
+    int max_ms = 3000;       // time spent
+};
+
+// The libraries of one folder search, and whether a bound cut it short.
+struct PackSearchResult {
+    QList<PinoutLib> libs;
+    bool truncated = false;
+};
+
 // The chip pin library of the pinout tab: finds, checks and holds the pin
 // libraries (".json" in the built-in folder, scrambled ".pack" in the
 // external folder), keeps one chip type current and answers the queries the
@@ -96,6 +111,14 @@ public:
     void loadDirAllJsonLib(const QString& dir);
     bool loadLibFromExtLibPath();
     bool loadDirAllPackLib(const QString& dir);
+    // The ".pack" libraries of a folder, depth first in name order, within
+    // the bounds. Touches no member: safe on any thread.
+    static PackSearchResult findPackLibs(const QString& dir, const LibSearchLimits& limits = {});
+    // Takes the result of a search as the external libraries; true when it
+    // found any.
+    bool setExtLibs(const PackSearchResult& found);
+    // Whether the last external search stopped at a bound.
+    bool extSearchTruncated() const { return ext_search_truncated; }
     static LibResult loadLibJsonFile(const QString& path, QString* why = nullptr);
     static LibResult setDatasToImage(const QByteArray& bytes, QString* why = nullptr);
     static LibResult decodeLoadPackFile(const QString& path, QString* why = nullptr);
@@ -146,13 +169,12 @@ public:
 
 private:
     static QString field(const PinFun& fun, int idx) { return idx < fun.size() ? fun.at(idx) : QString(); }
-    void loadDirJson(const QString& dir, QStringList& seen);
-    bool loadDirPack(const QString& dir, QStringList& seen);
 
     QString in_lib_dir;
     QString ext_lib_dir;
     QList<PinoutLib> in_lib_image;
     QList<PinoutLib> ext_lib_image;
+    bool ext_search_truncated = false;
     ChipImage current_image;
     // Derived from current_image when it is set: the queries after every pin
     // change then only run the rules.

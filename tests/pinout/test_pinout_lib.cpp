@@ -66,6 +66,8 @@ private slots:
     void folders();
     void builtInFolderLoading();
     void externalFolderLoading();
+    void searchBounded_data();
+    void searchBounded();
     void flatIndex();
     void firstPackagingOfSameLibrary();
     void currentChip();
@@ -141,6 +143,46 @@ void TestPinoutLib::externalFolderLoading() {
     QVERIFY(!ctrl.loadLibFromExtLibPath());
     QVERIFY(ctrl.getExtLibImage().isEmpty());
     QVERIFY(!ctrl.loadDirAllPackLib("no_such_dir"));
+}
+
+// The folder comes from a pin configuration file, so it may be any folder
+// at all: the search stops at its bounds and does not enter linked folders.
+void TestPinoutLib::searchBounded_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<bool>("truncated");
+    // Tree: a.pack, d1/d2/d3/deep.pack, many/0..29, z.pack, link -> outside.
+    QTest::newRow("within bounds") << 8 << 1000 << 60000 << QStringList{"A", "DEEP", "Z"} << false;
+    QTest::newRow("too deep") << 2 << 1000 << 60000 << QStringList{"A", "Z"} << true;
+    QTest::newRow("too many entries") << 8 << 20 << 60000 << QStringList{"A", "DEEP"} << true;
+    QTest::newRow("out of time") << 8 << 1000 << -1 << QStringList{} << true;
+}
+
+void TestPinoutLib::searchBounded() {
+    QFETCH(int, depth);
+    QFETCH(int, entries);
+    QFETCH(int, ms);
+    QFETCH(QStringList, found);
+    QFETCH(bool, truncated);
+    QVERIFY(writePack("bounded/a.pack", libOf({"A"})));
+    QVERIFY(writePack("bounded/d1/d2/d3/deep.pack", libOf({"DEEP"})));
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(writeFile(QStringLiteral("bounded/many/%1").arg(i, 2, 10, QLatin1Char('0')), "x"));
+    QVERIFY(writePack("bounded/z.pack", libOf({"Z"})));
+    QVERIFY(writePack("outside/o.pack", libOf({"OUT"})));
+    QFile::remove("bounded/link");
+    QVERIFY(QFile::link(QDir::current().absoluteFilePath("outside"), "bounded/link"));
+    const PackSearchResult r = Ctrl::findPackLibs("bounded", LibSearchLimits{depth, entries, ms});
+    QCOMPARE(typeNames(r.libs), found);
+    QCOMPARE(r.truncated, truncated);
+    // The tab's path takes the same search and says when it was cut short.
+    Ctrl ctrl("in_none");
+    QVERIFY(ctrl.setExtLibDir("bounded"));
+    ctrl.loadLibFromExtLibPath();
+    QCOMPARE(typeNames(ctrl.getExtLibImage()), QStringList({"A", "DEEP", "Z"}));
+    QVERIFY(!ctrl.extSearchTruncated());
 }
 
 void TestPinoutLib::flatIndex() {

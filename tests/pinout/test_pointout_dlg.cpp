@@ -12,6 +12,7 @@
 #include "pinout/pinout_cfg_widgets.h"
 #include "pinout/pinout_config_dlg.h"
 #include "pinout/pinout_list_dlg.h"
+#include "pinout/pinout_outputs.h"
 #include "pinout/pinout_paint_dlg.h"
 #include "pinout/pointout_dlg.h"
 #include "pinout_fixture.h"
@@ -27,10 +28,12 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -206,6 +209,8 @@ private slots:
     void treeTicksAndConflict();
     void frequencyField();
     void configurationRows();
+    void storedOutOfChoiceKept();
+    void librarySearchOffTheGuiThread();
     void chipTypeBox();
     void undoRedoAndZoomKeys();
     void groupFilter();
@@ -400,6 +405,72 @@ void TestPointoutDlg::configurationRows() {
     QCOMPARE(config()->vSplitter->sizes().value(1), 0);
     chooseGroup("P0");
     QVERIFY(config()->vSplitter->sizes().value(1) > 0);
+}
+
+// A stored entry outside its row's choices (pull-down on I2C) is kept,
+// shown as its own entry and written to the overlay, until the user picks
+// one of the row's choices.
+void TestPointoutDlg::storedOutOfChoiceKept() {
+    openTab();
+    pressSpace(item("I2C0", "I2C0_SDA", 2));
+    const QString stored = "[[], [['I2C0_SDA', 0, 2]], [], [], [], [], []]";
+    QCOMPARE(group("I2C0"), 1);
+    gol.face_cfg->setStrCfgValue("PINS_CFG_SEL", stored);
+    dlg = std::make_unique<PointoutDlg>();
+    dlg->resize(1400, 800);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->initFaceView();
+    QCOMPARE(dlg->model().data().pins_cfg_sel.value(1), (GroupCfg{{"I2C0_SDA", 0, 2}}));
+    QCOMPARE(setting("PINS_CFG_SEL"), stored);
+    QVERIFY(PinoutOutputs::overlayText(dlg->model().data(), 2026).text.contains("bias-pull-down"));
+    chooseGroup("I2C0");
+    QListWidget* rows = config()->cfgList(group("I2C0"));
+    GpioCfgWidget* sda = nullptr;
+    for (int i = 0; i < rows->count(); ++i) {
+        auto* g = qobject_cast<GpioCfgWidget*>(rows->itemWidget(rows->item(i)));
+        if (g && g->name() == "I2C0_SDA")
+            sda = g;
+    }
+    QVERIFY(sda);
+    QCOMPARE(sda->pullBox->count(), 3);
+    QCOMPARE(sda->pullBox->currentText(), QString("Pull-down"));
+    QCOMPARE(sda->pull(), 2);
+    QCOMPARE(dlg->model().data().pins_cfg_sel.value(1), (GroupCfg{{"I2C0_SDA", 0, 2}}));
+    // The user picks a choice of the row: the stored value's entry goes.
+    sda->pullBox->setCurrentIndex(1);
+    QCOMPARE(sda->pullBox->count(), 2);
+    QCOMPARE(dlg->model().data().pins_cfg_sel.value(1), (GroupCfg{{"I2C0_SDA", 0, 1}}));
+    QCOMPARE(setting("PINS_CFG_SEL"), QString("[[], [['I2C0_SDA', 0, 1]], [], [], [], [], []]"));
+}
+
+// The library folder search runs on a worker thread while the tab shows it
+// is busy and the window keeps running its event loop.
+void TestPointoutDlg::librarySearchOffTheGuiThread() {
+    openTab();
+    QThread* ran_on = nullptr;
+    std::atomic<bool> ticked{false};
+    bool busy_seen = false;
+    QTimer::singleShot(0, [&] {
+        busy_seen = !dlg->isEnabled() && QApplication::overrideCursor() != nullptr;
+        ticked = true;
+    });
+    dlg->model().runSearch([&] {
+        ran_on = QThread::currentThread();
+        QDeadlineTimer limit(10000);
+        while (!ticked && !limit.hasExpired())
+            QThread::msleep(5);
+    });
+    QVERIFY(ran_on && ran_on != QThread::currentThread());
+    QVERIFY(ticked);
+    QVERIFY(busy_seen);
+    QVERIFY(dlg->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    // A configuration file naming a library folder takes the same path.
+    QVERIFY(writeFile("p.ini", ("PIN_CHIP_TYPE=0\nCHIP_RES_DIR=" + dir.path() + "/libs\n").toUtf8()));
+    QCOMPARE(dlg->loadConfigFromFile("p.ini"), 1);
+    QCOMPARE(list()->chipTypeCbox->count(), 3);
+    QVERIFY(dlg->isEnabled());
 }
 
 void TestPointoutDlg::chipTypeBox() {

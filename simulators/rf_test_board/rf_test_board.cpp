@@ -77,6 +77,14 @@ void RfTestBoard::setVanishHandler(std::function<void()> handler) {
     vanish_handler = std::move(handler);
 }
 
+namespace {
+// Command groups (the opcode's upper six bits) that exist: link control,
+// link policy, controller, information, status, testing, LE, vendor.
+bool commandGroupExists(int ogf) {
+    return (ogf >= 0x01 && ogf <= 0x06) || ogf == 0x08 || ogf == 0x3F;
+}
+} // namespace
+
 QList<QByteArray> RfTestBoard::takePackets(QByteArray& pending) {
     QList<QByteArray> packets;
     for (;;) {
@@ -86,6 +94,12 @@ QList<QByteArray> RfTestBoard::takePackets(QByteArray& pending) {
             break;
         }
         pending.remove(0, start);
+        // A 01 byte followed by no real command group is stray data (another
+        // protocol's bytes, line noise), not the start of a command.
+        if (pending.size() >= 3 && !commandGroupExists(u8(pending, 2) >> 2)) {
+            pending.remove(0, 1);
+            continue;
+        }
         if (pending.size() < 4 || pending.size() < 4 + u8(pending, 3))
             break;
         const int len = 4 + u8(pending, 3);

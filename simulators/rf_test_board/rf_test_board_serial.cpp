@@ -14,11 +14,15 @@ RfTestBoardSerial::~RfTestBoardSerial() {
 bool RfTestBoardSerial::open(const QString& publish_name) {
     if (!pty.open(publish_name))
         return false;
-    pty.startResponder([this](QByteArray& pending) {
-        for (const QByteArray& packet : RfTestBoard::takePackets(pending))
-            core.handlePacket(packet);
-        return QByteArray();
-    });
+    // A partial packet left by a pause on the line is dropped, so a stray
+    // start byte (another board's command sent here) costs one command only.
+    pty.startResponder(
+        [this](QByteArray& pending) {
+            for (const QByteArray& packet : RfTestBoard::takePackets(pending))
+                core.handlePacket(packet);
+            return QByteArray();
+        },
+        kResyncGapMs);
     return true;
 }
 

@@ -6,6 +6,9 @@
 // the tool opens as its serial port.
 class RfTestBoardSerial {
 public:
+    // A pause after which an incomplete packet is dropped.
+    static constexpr int kResyncGapMs = 100;
+
     RfTestBoardSerial();
     ~RfTestBoardSerial();
 

@@ -3,6 +3,7 @@
 #include "serial_port/serial_port_ctrl.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -295,16 +296,21 @@ QByteArray PtyDevice::readAvailable() {
 // ---------------------------------------------------------------------------
 // Responder
 
-void PtyDevice::startResponder(Responder responder) {
+void PtyDevice::startResponder(Responder responder, int idle_reset_ms) {
     stopResponder();
     std::lock_guard<std::mutex> lock(responder_mutex);
     responder_stop = false;
-    responder_thread = std::thread([this, responder = std::move(responder)] {
+    responder_thread = std::thread([this, idle_reset_ms, responder = std::move(responder)] {
         QByteArray pending;
+        QElapsedTimer since_last;
+        since_last.start();
         while (!responder_stop && open_flag) {
             const QByteArray chunk = readSome(50);
+            if (idle_reset_ms > 0 && since_last.elapsed() >= idle_reset_ms)
+                pending.clear();
             if (chunk.isEmpty())
                 continue;
+            since_last.restart();
             pending.append(chunk);
             const QByteArray reply = responder(pending);
             if (!reply.isEmpty())

@@ -78,8 +78,10 @@ public:
 
     // Answers the tool from a background thread: every received chunk is
     // appended to the pending bytes and handed to the responder, whose reply
-    // is written at once. Replaces a running responder.
-    void startResponder(Responder responder);
+    // is written at once. Replaces a running responder. With idle_reset_ms,
+    // pending bytes that wait that long without a further byte are dropped,
+    // as a device's receiver resynchronises after a pause on the line.
+    void startResponder(Responder responder, int idle_reset_ms = 0);
     void stopResponder();
 
 private:

@@ -137,8 +137,10 @@ int run(const RssiCliOptions& o, const std::atomic<bool>& stop, FILE* out, FILE*
 
     int code = EXIT_PASS;
     if (!collector.begin()) {
-        error(lost ? QStringLiteral("the link was lost")
-                   : QStringLiteral("the board did not start the collection"));
+        error(lost                      ? QStringLiteral("the link was lost")
+              : collector.heardFrames() ? QStringLiteral("the board did not start the collection")
+                                        : QStringLiteral("the board did not start the collection (no RSSI "
+                                                         "frames: is this the RSSI viewer board?)"));
         code = lost ? EXIT_LINK : EXIT_FAILED;
     }
     int taken = 0;

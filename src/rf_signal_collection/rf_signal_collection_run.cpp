@@ -186,7 +186,11 @@ void RfSignalCollectionDlg::collectionCtrlClicked() {
     bars.clearHistory();
     scan_history.clear();
     if (!startCollection()) {
-        viewStatus(2, gol.language->getStr(COMMUNICATION_FAIL_STR));
+        QString text = gol.language->getStr(COMMUNICATION_FAIL_STR);
+        // Nothing RSSI-like came back: most likely the wrong board's port.
+        if (!collector->heardFrames())
+            text += QLatin1Char(' ') + gol.language->getStr(SIGNAL_NO_RSSI_FRAMES_STR);
+        viewStatus(2, text);
         return;
     }
     collection_timer->start(COLLECTION_DATA_TIMES);

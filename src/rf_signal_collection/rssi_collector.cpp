@@ -18,6 +18,7 @@ bool RssiCollector::sendStartCmd() {
 }
 
 bool RssiCollector::begin() {
+    heard_frames = false;
     if (serial.readAll().ok)
         sendStopCmd();
     return sendStartCmd();
@@ -30,6 +31,7 @@ bool RssiCollector::sendCmdForReport(const QByteArray& cmd, const QByteArray& he
         if (!serial.send(cmd))
             continue;
         const SerialReadResult rpt = serial.readAt(head, len, wait_s);
+        heard_frames = heard_frames || rpt.ok;
         if (rpt.ok && check(rpt.data))
             return true;
     }

@@ -27,6 +27,10 @@ public:
     // A board may still stream from an earlier run: whatever waits in the
     // buffer is dropped and the board stopped first; then the start.
     bool begin();
+    // Whether the last begin() got any RSSI frame back (a report of the
+    // board, accepted or not). A port that never answers with one holds
+    // some other device.
+    bool heardFrames() const { return heard_frames; }
 
     // Reports waiting in the receive buffer, the first waited for up to
     // first_wait_s; each accepted report's values (dBm per channel of the
@@ -39,4 +43,5 @@ private:
 
     SerialPortCtrl& serial;
     const RfSignalCollectionContrl& protocol;
+    bool heard_frames = false;
 };

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +98,8 @@ private slots:
     void hidAcrossProcesses();
     void rssiCollectToCsv();
     void rssiStreamUntilStopped();
+    void wrongBytesCostOneCommand_data();
+    void wrongBytesCostOneCommand();
 
 private:
     QTemporaryDir air_dir;
@@ -474,6 +478,41 @@ void TestRfCliProgram::rssiStreamUntilStopped() {
     QVERIFY(out.endsWith('\n')); // whole rows only
     QCOMPARE((out.count('\n') - 1) % 40, 0);
     QTRY_VERIFY(!board.isCollecting());
+}
+
+// Bytes the RF test board cannot take as a command (the RSSI viewer's
+// commands sent to the wrong port, a command cut short) cost at most the
+// command they hit: after a pause the board answers again.
+void TestRfCliProgram::wrongBytesCostOneCommand_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("RSSI viewer commands") << "rssi";
+    QTest::newRow("command cut short") << "cut";
+}
+
+void TestRfCliProgram::wrongBytesCostOneCommand() {
+    QFETCH(QString, what);
+    RfTestBoardSerial board;
+    QVERIFY(board.open());
+    if (what == "rssi") {
+        QProcess rssi;
+        rssi.start(LMQ_RSSI_EXE, {"collect", "--port", board.portName(), "--channels", "1-3", "--dwell", "2",
+                                  "--scans", "1"});
+        QVERIFY(rssi.waitForFinished(30000));
+        QCOMPARE(rssi.exitCode(), 1);
+        const QByteArray err = rssi.readAllStandardError();
+        QVERIFY2(err.contains("no RSSI frames: is this the RSSI viewer board?"), err.constData());
+    } else {
+        // A reset command announcing 255 parameter bytes that never come.
+        const int fd = ::open(QFile::encodeName(board.slavePath()).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "\x01\x03\x0c\xff\x01", 5), ssize_t(5));
+        QTest::qWait(50);
+        ::close(fd);
+    }
+    QTest::qWait(3 * RfTestBoardSerial::kResyncGapMs);
+    const Run carrier = runRf({"carrier", "--port", board.portName(), "--channel", "5", "--time", "0.1"});
+    QVERIFY2(carrier.code == 0, qPrintable(carrier.out + carrier.err));
+    QVERIFY(carrier.out.contains("test=carrier"));
 }
 
 QTEST_GUILESS_MAIN(TestRfCliProgram)

@@ -9,6 +9,7 @@
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_signal_collection/rssi_chart_view.h"
 #include "rf_signal_collection/rssi_waterfall_view.h"
+#include "rf_test_board/rf_test_board_serial.h"
 #include "rssi_board/rssi_board_sim.h"
 #include "serial_port/serial_port_ctrl.h"
 
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void stopAndCloseStopCollection();
     void refusedStart_data();
     void refusedStart();
+    void wrongBoardSaysSo_data();
+    void wrongBoardSaysSo();
     void boardDisappearsDuringCollection();
     void slidingMaximumOfLastN();
     void heightsAndLabels();
@@ -262,6 +265,45 @@ void TestRfSignalCollectionDlg::refusedStart() {
     QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Start collecting"));
     QVERIFY(ui().startChCBox->isEnabled());
     QVERIFY(dlg->isPortOpen());
+}
+
+// The port holds the RF test board, which never sends an RSSI frame: the
+// failure says what is most likely wrong.
+void TestRfSignalCollectionDlg::wrongBoardSaysSo_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en") << int(LGM_EN)
+                        << "Communication failure! no RSSI frames: is this the RSSI viewer board?";
+    QTest::newRow("cn") << int(LGM_CN)
+                        << QString::fromUtf8(u8"通讯失败！ 没有 RSSI 数据帧：这是 RSSI 查看板吗？");
+}
+
+void TestRfSignalCollectionDlg::wrongBoardSaysSo() {
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    RfTestBoardSerial rf;
+    QVERIFY(rf.open(QStringLiteral("rfboard")));
+    gol.language->setModel(language);
+    gol.face_cfg->setStrCfgValue(QStringLiteral("SGCL_PORT"), rf.portName());
+    dlg.reset();
+    makePanel();
+    QCOMPARE(dlg->serialPort()->getPortNum(), rf.portName());
+    openPort();
+    ui().collectionCtrlButton->click();
+    QVERIFY(!dlg->isCollecting());
+    QCOMPARE(dlg->statusCode(), 2);
+    QCOMPARE(dlg->statusText(), text);
+    QCOMPARE(dlg->statusText().left(gol.language->getStr(COMMUNICATION_FAIL_STR).size()),
+             gol.language->getStr(COMMUNICATION_FAIL_STR));
+    // A board that answers, if only to refuse, is the right kind of board.
+    dlg.reset();
+    gol.language->setModel(LGM_EN);
+    gol.face_cfg->setStrCfgValue(QStringLiteral("SGCL_PORT"), board->portName());
+    makePanel();
+    openPort();
+    board->setStartAnswer(RssiBoardSim::Answer::Refuse);
+    ui().collectionCtrlButton->click();
+    QCOMPARE(dlg->statusText(), QStringLiteral("Communication failure!"));
 }
 
 void TestRfSignalCollectionDlg::boardDisappearsDuringCollection() {

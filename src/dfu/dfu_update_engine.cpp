@@ -112,9 +112,12 @@ bool DfuUpdateEngine::startFunction(int cmd) {
 }
 
 void DfuUpdateEngine::stopUpdate() {
-    int active = RUN_ACTIVE;
-    if (update_thread_run.compare_exchange_strong(active, RUN_STOP_REQUEST))
-        logMessage(heading(log_number++, str(DFU_STOP_STR), RED));
+    {
+        std::lock_guard<std::mutex> lock(heading_mutex);
+        int active = RUN_ACTIVE;
+        if (update_thread_run.compare_exchange_strong(active, RUN_STOP_REQUEST))
+            emit log_view_updated(heading(log_number++, str(DFU_STOP_STR), RED), false);
+    }
     QElapsedTimer waited;
     waited.start();
     while (update_thread_run == RUN_STOP_REQUEST && waited.elapsed() < STOP_WAIT_MS)
@@ -124,8 +127,7 @@ void DfuUpdateEngine::stopUpdate() {
 
 void DfuUpdateEngine::logUpdateResult(bool result) {
     dfu_update_status = result ? 1 : -1;
-    logMessage(heading(log_number++, str(result ? DFU_UPDATE_SUCCESS_STR : DFU_UPDATE_FAIL_STR),
-                       result ? GREEN : RED));
+    emitHeading(result ? DFU_UPDATE_SUCCESS_STR : DFU_UPDATE_FAIL_STR, result ? GREEN : RED);
 }
 
 bool DfuUpdateEngine::checkStartAllow() {
@@ -267,7 +269,15 @@ void DfuUpdateEngine::logMessage(const QString& html, bool clear) {
 }
 
 void DfuUpdateEngine::logHead(int text_id, Rgb color) {
-    logMessage(heading(log_number++, str(text_id), color));
+    emitHeading(text_id, color);
+    // Paces the worker as logMessage does, outside the lock.
+    if (QThread::currentThread() != thread())
+        QThread::msleep(10);
+}
+
+void DfuUpdateEngine::emitHeading(int text_id, Rgb color) {
+    std::lock_guard<std::mutex> lock(heading_mutex);
+    emit log_view_updated(heading(log_number++, str(text_id), color), false);
 }
 
 QString DfuUpdateEngine::elapsedTail() const {

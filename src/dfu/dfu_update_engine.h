@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class DfuProgram;
 class FaceConfig;
@@ -165,6 +166,11 @@ private:
     std::atomic<bool> closing{false};
     std::atomic<bool> worker_ending{false};
     std::atomic<int> log_number{1};
+    // Numbered headings go out whole, one at a time, and the stop's heading
+    // together with the stop request: no heading the worker writes after
+    // it saw the stop can come before the stop's own.
+    std::mutex heading_mutex;
+    void emitHeading(int text_id, Rgb color);
     std::atomic<int> progress_value{0};
     std::atomic<qint64> last_transfer_ns{0};
     QElapsedTimer start_time;

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -280,7 +281,17 @@ void TestDfuUpdateEngine::stopDuringTransfer() {
     QVERIFY(f.overed.isEmpty());
     QVERIFY(f.logHas("Stop Upgrade"));
     QVERIFY(!f.logHas("Fail"));
-    QCOMPARE(f.headings().mid(f.headings().size() - 2), (QStringList{"Exit DFU mode", "Close USB"}));
+    QCOMPARE(f.headings().mid(f.headings().size() - 3),
+             (QStringList{"Stop Upgrade", "Exit DFU mode", "Close USB"}));
+    // Headings stand in flow order: their numbers rise one by one.
+    QList<int> numbers;
+    for (const QString& line : f.log) {
+        const auto m = QRegularExpression(QStringLiteral("^(\\d+)\\.")).match(line);
+        if (m.hasMatch())
+            numbers << m.captured(1).toInt();
+    }
+    for (int i = 1; i < numbers.size(); ++i)
+        QCOMPARE(numbers[i], numbers[i - 1] + 1);
     QVERIFY(f.device->receivedImage().size() < 64 * 1024);
     QCOMPARE(f.device->mouseEnableCalls(), (QList<int>{0, 1}));
     QVERIFY(!f.engine->usb_device_open);

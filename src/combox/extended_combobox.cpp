@@ -41,6 +41,7 @@ void ExtendedComboBox::initFilter() {
     filter_model = new QSortFilterProxyModel(this);
     filter_model->setFilterCaseSensitivity(Qt::CaseInsensitive);
     filter_model->setSourceModel(model());
+    watchSource(model());
     // The completer lists exactly the proxy's rows, so the filtering is the
     // proxy's (substring), not the completer's (prefix).
     completer_ = new QCompleter(filter_model, this);
@@ -58,7 +59,37 @@ void ExtendedComboBox::initFilter() {
             &ExtendedComboBox::on_completer_activated);
 }
 
+void ExtendedComboBox::watchSource(QAbstractItemModel* source) {
+    // Connected after the filter's own connections, so these run after the
+    // filter has taken each change in.
+    auto begin = [this] { ++source_changing; };
+    auto done = [this] { sourceChangeDone(); };
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+    connect(source, &QAbstractItemModel::rowsInserted, this, done);
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, done);
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    connect(source, &QAbstractItemModel::modelReset, this, done);
+}
+
+void ExtendedComboBox::sourceChangeDone() {
+    source_changing = qMax(0, source_changing - 1);
+    if (source_changing == 0 && filter_pending) {
+        filter_pending = false;
+        applyFilter(pending_filter);
+    }
+}
+
 void ExtendedComboBox::findTextChanged(const QString& text) {
+    if (source_changing > 0) {
+        pending_filter = text;
+        filter_pending = true;
+        return;
+    }
+    applyFilter(text);
+}
+
+void ExtendedComboBox::applyFilter(const QString& text) {
     filter_model->setFilterFixedString(text);
     if (text.isEmpty())
         return;
@@ -76,8 +107,12 @@ void ExtendedComboBox::on_completer_activated(const QString& text) {
 }
 
 void ExtendedComboBox::setModel(QAbstractItemModel* model) {
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    source_changing = 0;
     QComboBox::setModel(model);
     filter_model->setSourceModel(model);
+    watchSource(model);
     completer_->setModel(filter_model);
 }
 

@@ -38,6 +38,13 @@ protected:
 
 private:
     void initFilter();
+    // The filter follows the typed text, but never in the middle of a change
+    // of the box's entries (clear, new entries): the box reacts to such a
+    // change before the filter has seen it, and filtering then would give
+    // the filter a picture that does not match its source.
+    void watchSource(QAbstractItemModel* source);
+    void sourceChangeDone();
+    void applyFilter(const QString& text);
     // Enter: select the entry of the filter rule and show its text.
     void applyEnterRule();
 
@@ -46,6 +53,9 @@ private:
     QSortFilterProxyModel* filter_model = nullptr; // child of this
     QCompleter* completer_ = nullptr;              // child of this
     QStringList find_list_item;
+    int source_changing = 0;
+    bool filter_pending = false;
+    QString pending_filter;
 };
 
 // The entry Enter selects: the first of `entries` containing the first

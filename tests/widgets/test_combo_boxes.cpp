@@ -208,6 +208,49 @@ private slots:
         QVERIFY(text.isEmpty());
     }
 
+    // Refilling the box (clear, then new entries), with or without a
+    // filter typed, keeps the filter consistent with its source: Qt reports
+    // no inconsistent change, and the filter still works afterwards.
+    void refillKeepsFilterConsistent_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("no filter") << QString();
+        QTest::newRow("filter typed") << QStringLiteral("B");
+    }
+    void refillKeepsFilterConsistent() {
+        QFETCH(QString, typed);
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+                if (type == QtWarningMsg)
+                    warnings << msg;
+            });
+        {
+            ExtendedComboBox box;
+            box.addItems({"A QFN", "B QFN", "C BGA"});
+            box.setCurrentIndex(1);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            if (!typed.isEmpty()) {
+                box.setFocus();
+                box.lineEdit()->selectAll();
+                QTest::keyClicks(box.lineEdit(), typed);
+            }
+            for (int round = 0; round < 2; ++round) {
+                box.clear();
+                box.addItems({"A QFN", "B QFN", "C BGA", "D LGA"});
+                box.setCurrentIndex(2);
+            }
+            QCOMPARE(box.count(), 4);
+            QCOMPARE(box.currentText(), QStringLiteral("C BGA"));
+            box.findTextChanged(QStringLiteral("GA"));
+            QCOMPARE(box.findListItems(), (QStringList{"C BGA", "D LGA"}));
+        }
+        qInstallMessageHandler(previous);
+        for (const QString& w : qAsConst(warnings))
+            QVERIFY2(!w.contains(QLatin1String("inconsistent changes")), qPrintable(w));
+    }
+
     void enterRule_data() {
         QTest::addColumn<QStringList>("matched");
         QTest::addColumn<int>("current");

@@ -198,6 +198,9 @@ static const char* const kChineseTexts[] = {
     u8"扫描次数：",
     u8"该文件已存在，是否替换？",
     u8"文件夹名称包含换行符，无法保存。",
+    // i21b
+    u8"此版本没有更新密钥：无法检查或接受更新。",
+    u8"没有 RSSI 数据帧：这是 RSSI 查看板吗？",
 };
 // clang-format on
 

@@ -198,6 +198,9 @@ static const char* const kEnglishTexts[] = {
     u8"Scans: ",
     u8"This file already exists. Do you want to replace it?",
     u8"The folder name contains a line break and cannot be stored.",
+    // i21b
+    u8"This build has no update key: it cannot check for or accept updates.",
+    u8"no RSSI frames: is this the RSSI viewer board?",
 };
 // clang-format on
 

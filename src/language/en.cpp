@@ -198,6 +198,9 @@ static const char* const kEnglishTexts[] = {
     u8"Scans: ",
     u8"This file already exists. Do you want to replace it?",
     u8"The folder name contains a line break and cannot be stored.",
+    // i21a
+    u8"Written. Show it in the file manager?",
+    u8"The download keeps its own name, so that no file of this tool is replaced. Show it in the file manager?",
 };
 // clang-format on
 

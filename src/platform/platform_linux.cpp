@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -195,6 +196,13 @@ int killByExecutable(const QString& path) {
             ++count;
     }
     return count;
+}
+
+QString documentsDir() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir())
+        return QFileInfo(docs).absoluteFilePath();
+    return QDir::homePath();
 }
 
 QString executableDir() {

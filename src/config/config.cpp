@@ -1,9 +1,10 @@
 #include "config/config.h"
 
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 #include "version/version.h"
 
-#include <QSaveFile>
+#include <QDebug>
 
 namespace {
 int idx(CfgArea area) {
@@ -205,9 +206,11 @@ void FaceConfig::saveStrConfigToFile(QTextStream& out, CfgArea area, bool enc) c
 }
 
 bool FaceConfig::saveConfg() const {
-    QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly))
+    SafeSaveFile file(file_name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "settings not saved:" << file.errorString();
         return false;
+    }
     QTextStream out(&file);
     out.setCodec("UTF-8");
     out.setGenerateByteOrderMark(false);
@@ -218,9 +221,14 @@ bool FaceConfig::saveConfg() const {
     out.flush();
     if (out.status() != QTextStream::Ok) {
         file.cancelWriting();
+        qWarning().noquote() << "settings not saved:" << file.errorString();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        qWarning().noquote() << "settings not saved:" << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 int FaceConfig::loadTabConfigFile(const QString& path, CfgArea area) {

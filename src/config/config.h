@@ -77,7 +77,9 @@ public:
     // The same for the bytes of a settings file already read.
     void loadConfigData(const QByteArray& bytes);
     // Writes the settings file atomically (temporary file renamed over the old
-    // one), so a failed save keeps the previous file. Returns false on failure.
+    // one), so a failed save keeps the previous file. A settings file that
+    // is (or links to) a device, pipe or folder is left alone. Returns false
+    // on failure and says why on the console.
     bool saveConfg() const;
 
     void saveIntConfigToFile(QTextStream& out, CfgArea area, bool encode = true) const;

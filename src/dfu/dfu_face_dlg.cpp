@@ -6,6 +6,7 @@
 #include "dfu/dfu_program.h"
 #include "dfu/dfu_update_engine.h"
 #include "fun/fun_ui.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "language/view_str.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTextStream>
 #include <QUrl>
@@ -56,7 +56,7 @@ QString hex4(int v) {
 } // namespace
 
 DfuFaceDlg::DfuFaceDlg(QWidget* parent, std::shared_ptr<HidBackend> backend_)
-    : QWidget(parent), backend(std::move(backend_)) {
+    : QWidget(parent), backend(std::move(backend_)), self_mode(Fun::checkSelfMode()) {
     ui.setupUi(this);
     setAcceptDrops(true);
 }
@@ -571,7 +571,7 @@ bool DfuFaceDlg::operationRunning() const {
 }
 
 bool DfuFaceDlg::saveToConfigFile(const QString& path) const {
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QTextStream out(&file);
@@ -585,6 +585,7 @@ bool DfuFaceDlg::saveToConfigFile(const QString& path) const {
 int DfuFaceDlg::openFromConfigFile(const QString& path) {
     if (operationRunning() || cfg().loadTabConfigFile(path, CfgArea::Dfu) <= 0)
         return -1;
+    open_ini_path = QFileInfo(path).absoluteFilePath();
     if (face_init) {
         initData();
         resetFaceConfigView();

@@ -29,6 +29,10 @@ public:
 
     // Duties towards the main window and the menus.
     void setReflashFaceView();
+    // The form the tool runs in (Fun::checkSelfMode, taken at start): the
+    // installed form (2) writes packages made under their title into the
+    // documents folder and offers to show them.
+    void setSelfMode(int mode) { self_mode = mode; }
     void reflashFaceView();
     bool checkAllowOpen() const;
     bool saveToConfigFile(const QString& path) const;
@@ -74,6 +78,10 @@ public:
     DfuPackageInputs packageInputs() const;
     // The downloader program the export copies.
     static QString downloaderPath();
+    // Where a package named `path` is written: as given (absolute), except
+    // that the installed form (self mode 2) puts a package made under its
+    // title (output mode 0) into the user's documents folder.
+    static QString exportTarget(const QString& path, int out_mode, int self_mode);
 
 signals:
     void window_title_progress(int percent); // -1: no download running
@@ -132,6 +140,9 @@ private:
     QString last_export_dir;
     QString last_program_dir;
     DfuPackageInputs export_inputs; // copied at the click, read by the worker
+    QStringList export_protect;     // files the package never replaces, copied at the click
+    QString open_ini_path;          // the configuration file last opened in this tab
+    int self_mode = 0;
 
     bool dfu_update_run = false;
     bool face_init = false;

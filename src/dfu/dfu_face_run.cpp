@@ -109,6 +109,10 @@ void DfuFaceDlg::outputDfuExeClicked() {
     // The worker writes from this copy only, never from the widgets or the
     // live image, which a reload may change meanwhile.
     export_inputs = packageInputs();
+    export_protect = {QCoreApplication::applicationFilePath(),
+                      QFileInfo(gol.face_cfg->fileName()).absoluteFilePath(), open_ini_path};
+    if (dfu_program && dfu_program->isExist())
+        export_protect << dfu_program->file_path;
     setFaceEnable(MODE_OUTPUT, false);
     if (!update_engine->startFunction(DfuUpdateEngine::OUTPUT_DFU_FUN))
         setFaceEnable(MODE_OUTPUT, true);
@@ -134,25 +138,34 @@ QString DfuFaceDlg::downloaderPath() {
     return Fun::getRealPath(relative);
 }
 
-// Worker thread: reads only export_inputs and output_exe_path, both set
-// before the worker started.
+QString DfuFaceDlg::exportTarget(const QString& path, int out_mode, int self_mode) {
+    // Installed, the working folder is the tool's hidden data folder: a
+    // package made under its title goes where the user looks for files.
+    if (self_mode == 2 && out_mode == 0 && QFileInfo(path).isRelative())
+        return QDir(platform::documentsDir()).absoluteFilePath(path);
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// Worker thread: reads only export_inputs, export_protect and
+// output_exe_path, all set before the worker started.
 void DfuFaceDlg::dealOutputDfu(DfuUpdateEngine* e) {
     e->setStartTime(false);
     e->logHead(DFU_OUTPUT_EXE_STR, DfuLog::BLUE);
-    QString path = output_exe_path;
-    if (Fun::checkSelfMode() == 2 && out_exe_mode == 0)
-        path.prepend(QStringLiteral("../"));
-    const QString written = QFileInfo(path).absoluteFilePath();
+    const QString written = exportTarget(output_exe_path, out_exe_mode, self_mode);
     e->logResult(written.toHtmlEscaped(), DfuLog::BLACK, false);
-    // Never over the downloader, the running tool or the settings file.
-    const QStringList protect = {QCoreApplication::applicationFilePath(),
-                                 QFileInfo(gol.face_cfg->fileName()).absoluteFilePath()};
-    if (DfuPackage::outputDfuExe(downloaderPath(), written, export_inputs, protect)) {
+    // Never over the downloader, the running tool, the settings file, the
+    // loaded image or the open configuration file.
+    QString why;
+    if (DfuPackage::outputDfuExe(downloaderPath(), written, export_inputs, export_protect, &why)) {
         e->logResult(str(SUCCESS_STR), DfuLog::GREEN);
-        Fun::explorerViewFile(written);
+        if (self_mode == 2)
+            requestShowWritten(str(DFU_OUTPUT_EXE_STR), written);
+        else
+            Fun::explorerViewFile(written);
     } else {
+        e->logResult(why.toHtmlEscaped(), DfuLog::RED, false);
         requestMessageView(str(DFU_OUTPUT_EXE_STR), 0, int(QMessageBox::Critical),
-                           str(DFU_OUTPUT_EXE_FAIL_STR));
+                           str(DFU_OUTPUT_EXE_FAIL_STR), why);
         e->logResult(str(DFU_OUTPUT_EXE_FAIL_STR), DfuLog::RED);
     }
 }

@@ -2,9 +2,9 @@
 
 #include "dfu/dfu_program.h"
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QtEndian>
 
@@ -48,11 +48,10 @@ quint32 readLe32(const QByteArray& d, qint64 at) {
     return qFromLittleEndian<quint32>(d.constData() + at);
 }
 
-// The same file by any spelling of its path.
-QString samePathKey(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+bool fail(QString* why, const QString& text) {
+    if (why)
+        *why = text;
+    return false;
 }
 
 } // namespace
@@ -160,29 +159,33 @@ bool buildPayload(const DfuPackageInputs& in, quint32 downloader_sum, QByteArray
 }
 
 bool outputDfuExe(const QString& dfu_exe_path, const QString& output_path, const DfuPackageInputs& in,
-                  const QStringList& protected_paths) {
+                  const QStringList& protected_paths, QString* why) {
     if (output_path.isEmpty())
-        return false;
-    const QString target = samePathKey(output_path);
+        return fail(why, QStringLiteral("no output file"));
     QStringList refused = protected_paths;
-    refused << dfu_exe_path;
+    refused.prepend(dfu_exe_path);
     for (const QString& p : refused) {
-        if (!p.isEmpty() && samePathKey(p) == target)
-            return false;
+        if (!p.isEmpty() && safe_write::sameFile(p, output_path))
+            return fail(why,
+                        QStringLiteral("the output would replace %1").arg(QFileInfo(p).absoluteFilePath()));
     }
     const FileReadResult downloader = Fun::readRegularFile(dfu_exe_path, 256LL << 20);
+    if (!downloader.ok || downloader.data.isEmpty())
+        return fail(why, QStringLiteral("the downloader %1 cannot be read").arg(dfu_exe_path));
     QByteArray payload;
-    if (!downloader.ok || downloader.data.isEmpty() || !buildPayload(in, byteSum(downloader.data), &payload))
-        return false;
-    QSaveFile file(output_path);
+    if (!buildPayload(in, byteSum(downloader.data), &payload))
+        return fail(why, QStringLiteral("the title cannot be written in GB2312"));
+    SafeSaveFile file(output_path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(why, file.errorString());
     file.setPermissions(QFileInfo(dfu_exe_path).permissions());
-    if (file.write(downloader.data) != downloader.data.size() || file.write(payload) != payload.size()) {
+    if (file.write(downloader.data) != downloader.data.size() || file.write(payload) != payload.size() ||
+        !file.commit()) {
+        const QString error = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(why, error);
     }
-    return file.commit();
+    return true;
 }
 
 DfuPackageContents parsePackage(const QByteArray& file) {

@@ -74,9 +74,11 @@ bool buildPayload(const DfuPackageInputs& in, quint32 downloader_sum, QByteArray
 // Writes downloader + payload to output_path through a temporary file in the
 // same folder renamed into place, with the downloader's permissions (so it
 // stays executable). Refuses an output that is the downloader itself or one
-// of the `protected_paths`. False on any failure; no file is left then.
+// of the `protected_paths` (by any path or link to it), and one that is
+// not a regular file. False on any failure, with the reason in `why`; no
+// file is left then.
 bool outputDfuExe(const QString& dfu_exe_path, const QString& output_path, const DfuPackageInputs& in,
-                  const QStringList& protected_paths = {});
+                  const QStringList& protected_paths = {}, QString* why = nullptr);
 
 // Reads a package back: checksum, bounds, sizes and settings.
 DfuPackageContents parsePackage(const QByteArray& file);

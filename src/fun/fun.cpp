@@ -298,17 +298,47 @@ mode_t extractedMode(QFileDevice::Permissions perms) {
     return mode & ~currentUmask() & ~static_cast<mode_t>(022);
 }
 
-bool extractCurrent(QuaZip& zip, const QString& target, QFileDevice::Permissions perms) {
+// Whether a member may be extracted to out/safe: nothing on the way is a
+// link (a link put into the output folder would carry the write
+// elsewhere), the folders on the way are folders, and what stands at the
+// member's place already is of its own kind.
+bool placeIsFree(const QString& out, const QString& safe, bool folder) {
+    const QStringList parts = safe.split(QLatin1Char('/'));
+    QString path = out;
+    for (int i = 0; i < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts.at(i);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return errno == ENOENT; // the rest is made fresh
+        if (S_ISLNK(st.st_mode))
+            return false;
+        const bool want_folder = folder || i + 1 < parts.size();
+        if (want_folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+bool extractCurrent(QuaZip& zip, const QString& out_dir, const QString& safe,
+                    QFileDevice::Permissions perms) {
+    const QString target = out_dir + QLatin1Char('/') + safe;
+    if (!placeIsFree(out_dir, safe, false))
+        return false;
     QuaZipFile member(&zip);
     if (!member.open(QIODevice::ReadOnly))
         return false;
     QDir().mkpath(QFileInfo(target).absolutePath());
-    // A link left at the target name would carry the write elsewhere.
-    if (QFileInfo(target).isSymLink())
-        QFile::remove(target);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // No link is followed even if one appeared since the check; a pipe put
+    // there meanwhile fails at once instead of blocking.
+    const int fd = ::open(QFile::encodeName(target).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     char buf[65536];
     qint64 n;
     while ((n = member.read(buf, sizeof buf)) > 0) {
@@ -355,6 +385,10 @@ UnpackResult Fun::unpackZip(const QString& archive, const QString& out_dir) {
             continue;
         const QString target = out + QLatin1Char('/') + safe;
         if (info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\'))) {
+            if (!placeIsFree(out, safe, true)) {
+                result.ok = false;
+                break;
+            }
             QDir().mkpath(target);
             continue;
         }
@@ -364,7 +398,7 @@ UnpackResult Fun::unpackZip(const QString& archive, const QString& out_dir) {
         if (type != 0 && type != S_IFREG)
             continue;
         const QFileDevice::Permissions perms = info.getPermissions();
-        if (!extractCurrent(zip, target, perms)) {
+        if (!extractCurrent(zip, out, safe, perms)) {
             result.ok = false;
             break;
         }

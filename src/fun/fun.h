@@ -72,6 +72,10 @@ public:
     // pipe or a tty would block), as is a file that grows past the limit.
     static FileReadResult readRegularFile(const QString& path, qint64 max_bytes);
 
+    // Extracts every regular member below out_dir (default: the archive's
+    // folder). Never writes through a link: a link already in the output
+    // folder, at a member's place or on its way, fails the unpacking, as
+    // does anything but a file (or folder) standing where one goes.
     static UnpackResult unpackZip(const QString& archive, const QString& out_dir = QString());
     // A ZIP member name made safe to extract: no drive prefix, no empty, "."
     // or ".." components, forbidden characters replaced by "_". Empty when

@@ -201,6 +201,9 @@ static const char* const kChineseTexts[] = {
     // i21b
     u8"此版本没有更新密钥：无法检查或接受更新。",
     u8"没有 RSSI 数据帧：这是 RSSI 查看板吗？",
+    // i21a
+    u8"已写入。在文件管理器中显示？",
+    u8"下载的文件保留原名，以免替换本工具的文件。在文件管理器中显示？",
 };
 // clang-format on
 

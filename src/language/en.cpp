@@ -201,6 +201,9 @@ static const char* const kEnglishTexts[] = {
     // i21b
     u8"This build has no update key: it cannot check for or accept updates.",
     u8"no RSSI frames: is this the RSSI viewer board?",
+    // i21a
+    u8"Written. Show it in the file manager?",
+    u8"The download keeps its own name, so that no file of this tool is replaced. Show it in the file manager?",
 };
 // clang-format on
 

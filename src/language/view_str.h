@@ -200,5 +200,8 @@ enum ViewStr : int {
     // i21b
     UPDATE_NO_KEY_STR = 194,
     SIGNAL_NO_RSSI_FRAMES_STR = 195,
+    // i21a
+    OUTPUT_SHOW_ASK_STR = 196,
+    DOWNLOAD_KEPT_NAME_STR = 197,
     VIEW_STR_COUNT
 };

@@ -1,7 +1,12 @@
 #include "main_face/main_requests.h"
 
+#include "fun/fun.h"
 #include "gol.h"
+#include "language/languge.h"
 #include "main_face/main_dlg.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
 
 namespace {
 // Only the class declaration is used, never the main window's library.
@@ -23,4 +28,15 @@ bool requestMessageView(const QString& title, int mode, int icon, const QString&
            QMetaObject::invokeMethod(main, "message_box_view", Q_ARG(QString, title), Q_ARG(int, mode),
                                      Q_ARG(int, icon), Q_ARG(QString, text), Q_ARG(QString, info),
                                      Q_ARG(MsgCallback, callback), Q_ARG(QWidget*, parent));
+}
+
+bool requestShowWritten(const QString& title, const QString& path, const QString& info) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    const QString ask = !info.isEmpty() ? info
+                        : gol.language  ? gol.language->getStr(OUTPUT_SHOW_ASK_STR)
+                                        : QString();
+    return requestMessageView(title, 1, QMessageBox::Question, full, ask, [full](bool yes) {
+        if (yes)
+            Fun::explorerViewFile(full);
+    });
 }

@@ -16,3 +16,7 @@ bool requestStatusView(int code, const QString& text);
 bool requestMessageView(const QString& title, int mode, int icon, const QString& text = QString(),
                         const QString& info = QString(), MsgCallback callback = {},
                         QWidget* parent = nullptr);
+// After a file was written: a question box naming its full path and
+// offering to show it in the file manager (info: the question's text,
+// "Written. Show it in the file manager?" by default).
+bool requestShowWritten(const QString& title, const QString& path, const QString& info = QString());

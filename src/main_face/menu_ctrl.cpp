@@ -44,7 +44,8 @@ QIcon ownIcon(int id) {
 }
 } // namespace
 
-MenuCtrl::MenuCtrl(MainDlg* main, QMenuBar* bar) : QObject(main), parent(main), menubar(bar) {
+MenuCtrl::MenuCtrl(MainDlg* main, QMenuBar* bar)
+    : QObject(main), parent(main), menubar(bar), self_mode(Fun::checkSelfMode()) {
     if (gol.version) {
         update_url = gol.version->update_http_url;
         version = gol.version->calcVersionStr();

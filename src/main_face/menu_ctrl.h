@@ -42,6 +42,9 @@ public:
     QString save_cfg_dir;
     QString update_url;
     QString version;
+    // The form the tool runs in (Fun::checkSelfMode, taken at start); in
+    // the installed form (2) exported files go where the user sees them.
+    int self_mode = 0;
 
     void initMenu();
     void initFileMenu();

@@ -1,9 +1,11 @@
 // The Help menu's files: the user guide, the demo archives and their download
 // pages.
 #include "main_face/main_dlg.h"
+#include "main_face/main_requests.h"
 #include "main_face/menu_ctrl.h"
 
 #include "fun/fun_ui.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "platform/platform.h"
@@ -11,11 +13,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 namespace {
 constexpr int kBoxCritical = 3;
+constexpr int kBoxQuestion = 4;
 
 QString str(int id) {
     return gol.language->getStr(id);
@@ -58,7 +60,7 @@ bool copyDelivered(const QString& from, const QString& target) {
         return false;
     if (compareTarget(read.data, target) == Target::Same)
         return true;
-    QSaveFile out(target);
+    SafeSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     if (out.write(read.data) != read.data.size()) {
@@ -118,22 +120,28 @@ void MenuCtrl::outputFile(const QString& source, const QString& file_name, const
         showBox(title, kBoxCritical, from, str(SEE_HELP_FILE_FAIL_STR));
         return;
     }
-    QString target = QDir::current().absoluteFilePath(file_name);
+    // Installed, the working folder is the tool's hidden data folder: the
+    // user always chooses, starting in the documents folder.
+    const bool installed = self_mode == 2;
+    const QString start = installed ? platform::documentsDir() : QString();
+    QString target = QDir(installed ? start : QDir::currentPath()).absoluteFilePath(file_name);
     // Without a local copy the archive goes into the working folder unasked,
     // unless another file of that name is there: then the user chooses.
-    if (local || differentFileAt(from, target)) {
-        const QString chosen = saveDialog(ext, file_name, title, QString());
+    if (installed || local || differentFileAt(from, target)) {
+        const QString chosen = saveDialog(ext, file_name, title, start);
         if (chosen.isEmpty())
             return;
         target = withZipSuffix(chosen, ext);
         if (target != chosen && !confirmReplace(title, target))
             return;
     }
-    copyInBackground(from, target, [this, title, target](bool ok) {
-        if (ok)
-            Fun::explorerViewFile(target);
-        else
+    copyInBackground(from, target, [this, title, target, installed](bool ok) {
+        if (!ok)
             showBox(title, kBoxCritical, target, str(SAVE_FAIL_STR));
+        else if (installed)
+            requestShowWritten(title, target);
+        else
+            Fun::explorerViewFile(target);
     });
 }
 

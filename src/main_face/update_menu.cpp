@@ -1,13 +1,17 @@
 #include "main_face/update_menu.h"
 
+#include "config/config.h"
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "main_face/main_dlg.h"
+#include "main_face/main_requests.h"
 #include "platform/platform.h"
 #include "update/version_update.h"
 #include "version/version.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +23,25 @@ QString str(int id) {
 }
 } // namespace
 
-UpdateMenuFlow::UpdateMenuFlow(MainDlg* main_dlg) : main(main_dlg) {}
+UpdateMenuFlow::UpdateMenuFlow(MainDlg* main_dlg) : main(main_dlg) {
+    tool_files << QCoreApplication::applicationFilePath();
+    if (gol.face_cfg)
+        tool_files << QFileInfo(gol.face_cfg->fileName()).absoluteFilePath();
+    if (gol.version)
+        tool_folders << Fun::getRealPath(gol.version->res_file_path);
+    if (Fun::checkSelfMode() == 2)
+        tool_folders << platform::executableDir();
+}
+
+bool UpdateMenuFlow::isToolFile(const QString& path) const {
+    for (const QString& f : tool_files)
+        if (safe_write::sameFile(f, path))
+            return true;
+    for (const QString& d : tool_folders)
+        if (safe_write::isInside(path, d))
+            return true;
+    return false;
+}
 
 void UpdateMenuFlow::dealCheckUpdate() {
     if (!main->version_update)
@@ -78,14 +100,19 @@ void UpdateMenuFlow::dealDownloadFile() {
         return;
     }
     QString path = got.path;
+    bool kept = false;
     const QString name = renameTarget(QFileInfo(path).fileName(), gol.version->getName(version));
     if (!name.isEmpty()) {
         const QString moved = QDir::current().absoluteFilePath(name);
-        if (moved != path) {
-            QFile::remove(moved);
-            if (QFile::rename(path, moved))
-                path = moved;
-        }
+        // A version that is not newer gives the running program's own name:
+        // the download never replaces a file of the tool.
+        if (moved != path && !isToolFile(moved) && safe_write::renameInto(path, moved))
+            path = moved;
+        else
+            kept = moved != path;
     }
-    Fun::explorerViewFile(path);
+    if (kept)
+        requestShowWritten(str(DOWNLOAD_STR), path, str(DOWNLOAD_KEPT_NAME_STR));
+    else
+        Fun::explorerViewFile(path);
 }

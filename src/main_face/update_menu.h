@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class MainDlg;
 struct ServerVersion;
@@ -23,6 +24,15 @@ public:
     // Where a downloaded program is moved: the server version's name in the
     // working folder; empty when the file keeps its name.
     static QString renameTarget(const QString& file_name, const QString& versioned_name);
+
+    // What a downloaded program is never moved over: the running program,
+    // the settings file, and everything in the delivered resources and (in
+    // the installed form) the program's folder. Taken when the flow is made.
+    QStringList tool_files;
+    QStringList tool_folders;
+    // Whether path (through links, or as another name of the same file) is
+    // one of them or lies in one of the folders.
+    bool isToolFile(const QString& path) const;
 
 private:
     void viewCheckResult(const ServerVersion& server);

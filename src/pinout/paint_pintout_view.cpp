@@ -1,10 +1,13 @@
 #include "pinout/paint_pintout_view.h"
 
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "res/icon.h"
 
+#include <QBuffer>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,7 +81,13 @@ QPixmap PaintPintoutView::getPinoutPaintPic() {
 }
 
 bool PaintPintoutView::saveFaceToFile(const QString& path) {
-    return getPinoutPaintPic().save(path);
+    // Encoded in memory in the format the name asks for, then written
+    // through a temporary file like every other output.
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return !format.isEmpty() && buffer.open(QIODevice::WriteOnly) &&
+           getPinoutPaintPic().save(&buffer, format.constData()) && safe_write::writeFile(path, bytes);
 }
 
 void PaintPintoutView::clickChipPinView() {

@@ -1,10 +1,10 @@
 #include "pinout/pinout_config_to_pdf.h"
+#include "fun/safe_write.h"
 
 #include <QFontMetrics>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -78,12 +78,27 @@ QFont PinoutConfigToPdf::pdfFont(int pixel_size, bool bold, bool italic) {
 bool PinoutConfigToPdf::setSaveToPdf(const QString& path, const QString& doc_title, const QString& creator) {
     painter.reset();
     writer.reset();
-    file = std::make_unique<QSaveFile>(path);
+    file = std::make_unique<SafeSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
         file.reset();
         return false;
     }
-    writer = std::make_unique<QPdfWriter>(file.get());
+    if (begin(file.get(), doc_title, creator))
+        return true;
+    file->cancelWriting();
+    file.reset();
+    return false;
+}
+
+bool PinoutConfigToPdf::setSaveToDevice(QIODevice* device, const QString& doc_title, const QString& creator) {
+    painter.reset();
+    writer.reset();
+    file.reset();
+    return begin(device, doc_title, creator);
+}
+
+bool PinoutConfigToPdf::begin(QIODevice* device, const QString& doc_title, const QString& creator) {
+    writer = std::make_unique<QPdfWriter>(device);
     writer->setPageSize(QPageSize(QPageSize::A3));
     writer->setPageOrientation(QPageLayout::Portrait);
     writer->setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -94,8 +109,6 @@ bool PinoutConfigToPdf::setSaveToPdf(const QString& path, const QString& doc_tit
     if (!painter->begin(writer.get())) {
         painter.reset();
         writer.reset();
-        file->cancelWriting();
-        file.reset();
         return false;
     }
     page_w = writer->width();
@@ -319,11 +332,13 @@ bool PinoutConfigToPdf::drawPageGrid(const QList<QStringList>& grid_val, int she
 }
 
 bool PinoutConfigToPdf::setSaveOver() {
-    if (!painter || !file)
+    if (!painter)
         return false;
     const bool ended = painter->end();
     painter.reset();
     writer.reset();
+    if (!file)
+        return ended && !failed;
     const bool ok = ended && !failed && file->commit();
     if (!ok)
         file->cancelWriting();

@@ -8,9 +8,10 @@
 #include <memory>
 
 class QFontMetrics;
+class QIODevice;
 class QPainter;
 class QPdfWriter;
-class QSaveFile;
+class SafeSaveFile;
 
 // The page-layout engine of the pinout report: A3 pages at 120 dpi without
 // margins, each with a head (text and rule) and a tail (rule and page
@@ -47,6 +48,10 @@ public:
     // into the document information. False when the file cannot be made.
     bool setSaveToPdf(const QString& path, const QString& doc_title = QString(),
                       const QString& creator = QString());
+    // The same on a device the caller owns and keeps open (a buffer for a
+    // report that is put in place together with other files).
+    bool setSaveToDevice(QIODevice* device, const QString& doc_title = QString(),
+                         const QString& creator = QString());
     void setHeadText(const QString& head_txt);
     bool drawPageHeadTail(bool new_page = false);
     // hor/ver: 0 left/top, 1 centred, 2 right/bottom, in the body area.
@@ -55,8 +60,8 @@ public:
     // The first row is the header; shead < 0 starts kGridStart below the
     // body's top.
     bool drawPageGrid(const QList<QStringList>& grid_val, int shead = 0);
-    // Ends the painter and puts the file in place; false when any step of
-    // the report failed.
+    // Ends the painter and puts the file in place (a device is left to its
+    // owner); false when any step of the report failed.
     bool setSaveOver();
 
     int pageCount() const { return page; }
@@ -80,12 +85,13 @@ public:
     static QFont pdfFont(int pixel_size, bool bold, bool italic = false);
 
 private:
+    bool begin(QIODevice* device, const QString& doc_title, const QString& creator);
     int bodyTop() const { return kHeadHeight; }
     int bodyBottom() const { return page_h - kTailHeight; }
     void drawGridLine(const QList<int>& widths, const QStringList& cells, int y, int wrap_col,
                       const QFont& font);
 
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<SafeSaveFile> file;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     QString head_text;

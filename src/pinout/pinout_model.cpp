@@ -2,10 +2,10 @@
 
 #include "config/config.h"
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <climits>
 #include <cmath>
@@ -424,7 +424,7 @@ bool PinoutModel::saveConfigToFile(const QString& path) const {
                              .arg(face_cfg.intCfg(kChipTypeKey))
                              .arg(kResDirKey, face_cfg.strCfg(kResDirKey), kSelKey, face_cfg.strCfg(kSelKey),
                                   kCfgKey, face_cfg.strCfg(kCfgKey));
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = body.toUtf8();

@@ -1,6 +1,6 @@
 #include "pinout/pinout_outputs.h"
 
-#include <QSaveFile>
+#include "fun/safe_write.h"
 
 namespace PinoutOutputs {
 
@@ -78,22 +78,10 @@ OverlayText overlayText(const PinoutChipData& d, int year) {
 }
 
 bool saveFile(const QString& path, const QByteArray& bytes, QString* why) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (why)
-            *why = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (why)
-            *why = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return safe_write::writeFile(path, bytes, why);
 }
 
-bool savePinoutOverlay(const QString& path, const PinoutChipData& d, QString* why) {
+bool overlayBytes(const PinoutChipData& d, QByteArray* bytes, QString* why) {
     if (d.chip_pins <= 0 || d.pins_fun.isEmpty()) {
         if (why)
             *why = QStringLiteral("no current chip");
@@ -105,7 +93,13 @@ bool savePinoutOverlay(const QString& path, const PinoutChipData& d, QString* wh
             *why = text.error;
         return false;
     }
-    return saveFile(path, text.text.toUtf8(), why);
+    *bytes = text.text.toUtf8();
+    return true;
+}
+
+bool savePinoutOverlay(const QString& path, const PinoutChipData& d, QString* why) {
+    QByteArray bytes;
+    return overlayBytes(d, &bytes, why) && saveFile(path, bytes, why);
 }
 
 } // namespace PinoutOutputs

@@ -32,9 +32,13 @@ OverlayText overlayText(const PinoutChipData& d, int year = -1);
 
 // Writes bytes to a temporary file beside path and renames it over path
 // only when everything was written; on failure the old file stays and
-// why tells the reason.
+// why tells the reason. A path that is (or links to) anything but a
+// regular file is refused.
 bool saveFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
+// Overlay text of the chip state as UTF-8; false (with the reason) when it
+// cannot be made.
+bool overlayBytes(const PinoutChipData& d, QByteArray* bytes, QString* why = nullptr);
 // Overlay of the chip state to path; false (with the reason) when the
 // overlay cannot be made or written.
 bool savePinoutOverlay(const QString& path, const PinoutChipData& d, QString* why = nullptr);

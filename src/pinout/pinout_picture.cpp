@@ -31,14 +31,14 @@ QImage getPinoutPaintPic(const ChipPaintInput& in, int rotate) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-bool savePicture(const QString& path, const QImage& image, QString* why) {
+bool pictureBytes(const QImage& image, QByteArray* bytes, QString* why) {
     if (image.isNull()) {
         if (why)
             *why = QStringLiteral("no picture: no current chip");
         return false;
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    bytes->clear();
+    QBuffer buffer(bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
@@ -46,7 +46,12 @@ bool savePicture(const QString& path, const QImage& image, QString* why) {
             *why = writer.errorString();
         return false;
     }
-    return PinoutOutputs::saveFile(path, bytes, why);
+    return true;
+}
+
+bool savePicture(const QString& path, const QImage& image, QString* why) {
+    QByteArray bytes;
+    return pictureBytes(image, &bytes, why) && PinoutOutputs::saveFile(path, bytes, why);
 }
 
 PinoutReportData reportData(const PinoutChipData& d, const QImage& picture) {

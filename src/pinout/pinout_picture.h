@@ -14,6 +14,8 @@ namespace PinoutPicture {
 
 QImage getPinoutPaintPic(const PinoutChipData& d, int rotate = 0);
 QImage getPinoutPaintPic(const ChipPaintInput& in, int rotate = 0);
+// The picture as PNG bytes; false (with the reason) for no picture.
+bool pictureBytes(const QImage& image, QByteArray* bytes, QString* why = nullptr);
 // PNG through a temporary file renamed over path when complete.
 bool savePicture(const QString& path, const QImage& image, QString* why = nullptr);
 PinoutReportData reportData(const PinoutChipData& d, const QImage& picture);

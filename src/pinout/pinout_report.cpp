@@ -4,6 +4,8 @@
 #include "pinout/pinout_config_to_pdf.h"
 #include "version/version.h"
 
+#include <QBuffer>
+
 namespace {
 
 QString viewStr(int language_model, int id) {
@@ -38,10 +40,22 @@ QList<QStringList> PinoutReport::getReportGrid(const PinoutReportData& data, int
 }
 
 bool PinoutReport::savePinoutReport(const QString& path, const PinoutReportData& data, int language_model) {
-    const QString head = getHeadText(data.chip_name, language_model);
     PinoutConfigToPdf pdf;
-    if (!pdf.setSaveToPdf(path, head, Version().getName()))
-        return false;
+    return pdf.setSaveToPdf(path, getHeadText(data.chip_name, language_model), Version().getName()) &&
+           drawReport(pdf, data, language_model);
+}
+
+bool PinoutReport::reportBytes(const PinoutReportData& data, int language_model, QByteArray* bytes) {
+    bytes->clear();
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PinoutConfigToPdf pdf;
+    return pdf.setSaveToDevice(&buffer, getHeadText(data.chip_name, language_model), Version().getName()) &&
+           drawReport(pdf, data, language_model);
+}
+
+bool PinoutReport::drawReport(PinoutConfigToPdf& pdf, const PinoutReportData& data, int language_model) {
+    const QString head = getHeadText(data.chip_name, language_model);
     pdf.setHeadText(head);
     pdf.drawPageHeadTail();
     pdf.drawPageImage(data.picture, 1, 1);

@@ -1,10 +1,13 @@
 #pragma once
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "res/pinout_lib_ctrl.h"
+
+class PinoutConfigToPdf;
 
 // What the pinout report shows: the chip, every pin's functions and the
 // chosen one, and the chip picture.
@@ -27,4 +30,9 @@ public:
     // True when the whole report was written and put in place at path;
     // false leaves an existing file untouched.
     static bool savePinoutReport(const QString& path, const PinoutReportData& data, int language_model);
+    // The same report in memory, for outputs put in place together.
+    static bool reportBytes(const PinoutReportData& data, int language_model, QByteArray* bytes);
+
+private:
+    static bool drawReport(PinoutConfigToPdf& pdf, const PinoutReportData& data, int language_model);
 };

@@ -51,6 +51,10 @@ int killByExecutable(const QString& path);
 
 // The folder of the running executable.
 QString executableDir();
+// Where files the user makes go by default: the user's documents folder
+// (the desktop's user folder setting), the home folder when that folder
+// is not set up.
+QString documentsDir();
 // Name of the marker file that a one-folder installation places beside the
 // executable.
 inline constexpr char kInstallMarker[] = "LMQ472xToolBox.install";

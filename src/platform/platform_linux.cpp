@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -197,6 +198,13 @@ int killByExecutable(const QString& path) {
             ++count;
     }
     return count;
+}
+
+QString documentsDir() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir())
+        return QFileInfo(docs).absoluteFilePath();
+    return QDir::homePath();
 }
 
 QString executableDir() {

@@ -3,13 +3,13 @@
 #include "res/pinout_lib_ctrl.h"
 
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextCodec>
 #include <QVariant>
@@ -551,8 +551,8 @@ bool PinoutLibCtrl::encodeJsonFile(const QString& json_path, const QString& pack
     if (!ok)
         return fail(why,
                     QStringLiteral("%1 is too large: its byte sum does not fit in 32 bits").arg(json_path));
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(packed) != packed.size() || !file.commit())
-        return fail(why, QStringLiteral("%1 cannot be written").arg(out));
+    QString error;
+    if (!safe_write::writeFile(out, packed, &error))
+        return fail(why, QStringLiteral("%1 cannot be written: %2").arg(out, error));
     return true;
 }

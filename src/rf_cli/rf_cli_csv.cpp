@@ -1,8 +1,7 @@
 #include "rf_cli/rf_cli_csv.h"
 
 bool RfCliCsv::open(const QString& path, const QStringList& header, QString* error) {
-    file = std::make_unique<QSaveFile>(path);
-    file->setDirectWriteFallback(false);
+    file = std::make_unique<SafeSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
         *error = file->errorString();
         file.reset();

@@ -1,13 +1,15 @@
 #pragma once
-#include <QSaveFile>
+#include "fun/safe_write.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 // A CSV file written row by row into a temporary file beside the target and
 // renamed over it by finish(), so that a run that ends early (Ctrl+C, a lost
-// board) leaves the rows finished so far and never half a row. Without a
-// path every call does nothing.
+// board) leaves the rows finished so far and never half a row. A target
+// that is not a regular file (a pipe, a device) is refused at open. Without
+// a path every call does nothing.
 class RfCliCsv {
 public:
     bool open(const QString& path, const QStringList& header, QString* error);
@@ -20,6 +22,6 @@ public:
     static QByteArray line(const QStringList& cells);
 
 private:
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<SafeSaveFile> file;
     bool write_failed = false;
 };

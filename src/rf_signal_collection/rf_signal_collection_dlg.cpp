@@ -13,6 +13,7 @@
 #include "rf_signal_collection/rssi_collector.h"
 #include "rf_signal_collection/rssi_waterfall_view.h"
 
+#include "fun/safe_write.h"
 #include "serial_port/serial_port_ctrl.h"
 #include <QAction>
 
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -205,7 +205,7 @@ void RfSignalCollectionDlg::readSettings() {
 }
 
 bool RfSignalCollectionDlg::saveToConfigFile(const QString& path) const {
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QTextStream out(&file);

@@ -11,11 +11,11 @@
 #include "rf_signal_collection/rssi_collector.h"
 #include "rf_signal_collection/rssi_waterfall_view.h"
 
+#include "fun/safe_write.h"
 #include "serial_port/serial_port_ctrl.h"
 #include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStyle>
 #include <QToolBar>
 
@@ -258,9 +258,7 @@ void RfSignalCollectionDlg::initHistoryView() {
 }
 
 bool RfSignalCollectionDlg::writeScansCsv(const QString& path) const {
-    QSaveFile file(path);
-    const QByteArray text = scan_history.csvText();
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    return safe_write::writeFile(path, scan_history.csvText());
 }
 
 void RfSignalCollectionDlg::saveScansCsv() {

@@ -1,16 +1,20 @@
 #include "rf_signal_collection/rssi_chart_view.h"
 
+#include "fun/fun.h"
 #include "fun/fun_ui.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <qwt_column_symbol.h>
@@ -358,10 +362,20 @@ bool RssiChartView::savePlot(const QString& path) {
         renderer.setDiscardFlag(QwtPlotRenderer::DiscardBackground, false);
         // 96 dpi: the document shows the chart at its size on screen.
         const QSizeF size_mm = QSizeF(plot_->size()) * 25.4 / 96.0;
-        renderer.renderDocument(plot_, path, suffix, size_mm, 96);
-        return QFileInfo(path).size() > 0;
+        // The renderer writes straight to its file: render into a private
+        // folder, then move the bytes over the target the safe way.
+        QTemporaryDir scratch;
+        const QString part = scratch.filePath(QStringLiteral("chart.") + suffix);
+        if (!scratch.isValid())
+            return false;
+        renderer.renderDocument(plot_, part, suffix, size_mm, 96);
+        const FileReadResult doc = Fun::readRegularFile(part, 256 << 20);
+        return doc.ok && !doc.data.isEmpty() && safe_write::writeFile(path, doc.data);
     }
-    return plot_->grab().save(path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    return buffer.open(QIODevice::WriteOnly) && plot_->grab().save(&buffer, "PNG") &&
+           safe_write::writeFile(path, png);
 }
 
 void RssiChartView::onSaveClicked() {

@@ -1,6 +1,7 @@
 #include "rf_test/hci_capture.h"
 
-#include <QSaveFile>
+#include "fun/safe_write.h"
+
 #include <QtEndian>
 
 #include <chrono>
@@ -85,11 +86,5 @@ QByteArray HciCapture::toBtsnoop() const {
 }
 
 bool HciCapture::writeBtsnoop(const QString& path, QString* error) const {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    const QByteArray bytes = toBtsnoop();
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+    return safe_write::writeFile(path, toBtsnoop(), error);
 }

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "fun/fun_ui.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "res/font.h"
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextStream>
@@ -161,7 +161,7 @@ QString RfTestDlg::writeLogFile(const QString& path) const {
         target += QStringLiteral(".txt");
     const QString rule = QString(66, QLatin1Char('-'));
     const LanguageControl& lang = *gol.language;
-    QSaveFile file(target);
+    SafeSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
     QTextStream out(&file);
@@ -244,7 +244,7 @@ bool RfTestDlg::checkAllowOpen() const {
 }
 
 bool RfTestDlg::saveToConfigFile(const QString& path) const {
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QTextStream out(&file);

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "platform/platform.h"
 #include "update/http_fetch.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -121,11 +121,12 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
         qInfo().noquote() << "update signature missing:" << sig.error;
         return result;
     }
-    QSaveFile file(result.path);
+    SafeSaveFile file(result.path);
     if (!file.open(QIODevice::WriteOnly)) {
         qInfo().noquote() << "update file not written:" << file.errorString();
         return result;
     }
+    result.path = file.fileName(); // where the file really lands (links followed)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 total = -1;
     qint64 written = 0;
@@ -229,7 +230,8 @@ bool moveInto(const QString& src, const QString& dst) {
     }
     if (QFileInfo(dst).isDir() && !QFileInfo(dst).isSymLink())
         return false;
-    return std::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) == 0;
+    // Never over a device or pipe that stands (or is linked) at the name.
+    return safe_write::renameInto(src, dst);
 }
 } // namespace
 

@@ -463,6 +463,87 @@ private slots:
         fun->setDialogRunner(nullptr);
     }
 
+    // The package never replaces what the tab works from: the loaded image
+    // (named by the title in the working folder, or a link to it chosen in
+    // the dialog) and the configuration file opened in the tab.
+    void exportRefusesItsInputs_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title names the image") << "title";
+        QTest::newRow("dialog picks a link to the image") << "link";
+        QTest::newRow("dialog picks the opened configuration file") << "ini";
+    }
+    void exportRefusesItsInputs() {
+        QFETCH(QString, how);
+        const QString ini = work.filePath("dfu_tab.ini");
+        QVERIFY(dlg->saveToConfigFile(ini));
+        QCOMPARE(dlg->openFromConfigFile(ini), 1);
+        QVERIFY(dlg->loadProgramFileView(image_path, false));
+        const QByteArray ini_bytes = readFile(ini);
+        auto* fun = dynamic_cast<FunUi*>(gol.fun.get());
+        QVERIFY(fun);
+        if (how == "title") {
+            ui().outExeTitleLineEdit->clear();
+            typeInto(ui().outExeTitleLineEdit, QFileInfo(image_path).fileName());
+        } else {
+            QString chosen = ini;
+            if (how == "link") {
+                chosen = work.filePath("fw-link");
+                QFile::remove(chosen);
+                QVERIFY(QFile::link(image_path, chosen));
+            }
+            fun->setDialogRunner(
+                [chosen](bool, const QString&, const QString&, const QString&) { return chosen; });
+            ui().selOutCheckBox->click();
+        }
+        ui().outputDfuExeBt->click();
+        QVERIFY(waitIdle());
+        fun->setDialogRunner(nullptr);
+        QVERIFY2(log().contains("Generation failure!") && log().contains("would replace"), qPrintable(log()));
+        QCOMPARE(readFile(image_path), image);
+        QCOMPARE(readFile(ini), ini_bytes);
+        QFile::remove(ini);
+    }
+
+    // Installed, a package made under its title goes to the documents
+    // folder (the desktop's setting, else home), never the hidden working
+    // folder or the one above it.
+    void exportInstalledGoesToDocuments_data() {
+        QTest::addColumn<bool>("documents_set");
+        QTest::newRow("documents folder set") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+    void exportInstalledGoesToDocuments() {
+        QFETCH(bool, documents_set);
+        QTemporaryDir user;
+        const QByteArray old_home = qgetenv("HOME");
+        const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", user.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", user.filePath("config").toUtf8());
+        if (documents_set) {
+            QVERIFY(
+                writeFile(user.filePath("config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/My Files\"\n"));
+            QVERIFY(QDir().mkpath(user.filePath("My Files")));
+        }
+        const QString expected =
+            (documents_set ? user.filePath("My Files") : user.path()) + "/LMQ472xDfu" + platform::exeSuffix();
+        QCOMPARE(DfuFaceDlg::exportTarget("LMQ472xDfu" + platform::exeSuffix(), 0, 2), expected);
+        QCOMPARE(DfuFaceDlg::exportTarget("LMQ472xDfu", 0, 1), work.filePath("LMQ472xDfu"));
+        QCOMPARE(DfuFaceDlg::exportTarget("/abs/p", 1, 2), QString("/abs/p"));
+
+        QVERIFY(dlg->loadProgramFileView(image_path, false));
+        dlg->setSelfMode(2);
+        ui().outputDfuExeBt->click();
+        QVERIFY(waitIdle());
+        qputenv("HOME", old_home);
+        if (old_config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", old_config);
+        QVERIFY2(log().contains("Success") && log().contains(expected), qPrintable(log()));
+        QVERIFY(DfuPackage::parsePackage(readFile(expected)).ok);
+        QVERIFY(!QFile::exists(work.filePath("../LMQ472xDfu" + platform::exeSuffix())));
+    }
+
     // A dropped ".bin" loads like the load button; refused while a worker runs.
     void dropImage() {
         QMimeData mime;

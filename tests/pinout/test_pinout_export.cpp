@@ -88,6 +88,8 @@ private slots:
     void strict_data();
     void strict();
     void failures();
+    void allOrNothing_data();
+    void allOrNothing();
     void externalLibraryRelativeToWorkingFolder();
 
 private:
@@ -108,6 +110,10 @@ void TestPinoutExport::usage_data() {
     QTest::newRow("value missing") << QStringList{"a.ini", "--pdf"} << 2;
     QTest::newRow("bad language") << QStringList{"a.ini", "--lang", "de"} << 2;
     QTest::newRow("two files") << QStringList{"a.ini", "b.ini"} << 2;
+    // An unset variable in a build script: doing nothing is no success.
+    QTest::newRow("empty overlay name") << QStringList{"a.ini", "--overlay", ""} << 2;
+    QTest::newRow("empty PDF name") << QStringList{"a.ini", "--pdf", ""} << 2;
+    QTest::newRow("empty picture name") << QStringList{"a.ini", "--png", "", "--overlay", "b.overlay"} << 2;
     QTest::newRow("help") << QStringList{"--help"} << 0;
 }
 
@@ -212,6 +218,50 @@ void TestPinoutExport::failures() {
     QCOMPARE(other.code, 1);
     QVERIFY(other.err.contains("other.ini"));
     QVERIFY(!QFile::exists(dir + "/x.overlay"));
+}
+
+void TestPinoutExport::allOrNothing_data() {
+    QTest::addColumn<QString>("png"); // how the picture's target is spoiled
+    QTest::newRow("folder missing") << "missing";
+    QTest::newRow("link to a named pipe") << "fifo";
+    QTest::newRow("link to a socket") << "socket";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("the same file as the overlay") << "twice";
+}
+
+// One output that cannot be written: the run fails and every earlier
+// output stays as it was (nothing half-replaced, no temporary file left).
+void TestPinoutExport::allOrNothing() {
+    QFETCH(QString, png);
+    const QString sel = selectionOf({{1, "UART0_TX"}, {2, "UART0_RX"}});
+    QVERIFY(writeFile(dir + "/p.ini", iniText(0, sel, "[]").toUtf8()));
+    QVERIFY(writeFile(dir + "/out/b.overlay", "old overlay"));
+    QVERIFY(writeFile(dir + "/out/r.pdf", "old pdf"));
+    QString png_path = dir + "/out/c.png";
+    if (png == "missing") {
+        png_path = dir + "/no/c.png";
+    } else if (png == "twice") {
+        png_path = dir + "/out/b.overlay";
+    } else if (png == "folder") {
+        QVERIFY(makeNode(png_path, "folder"));
+    } else {
+        QVERIFY(makeNode(dir + "/node", png));
+        QVERIFY(QFile::link(dir + "/node", png_path));
+    }
+    const Run r =
+        runExport({"p.ini", "--overlay", "out/b.overlay", "--pdf", "out/r.pdf", "--png", png_path}, dir);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("no output was written"), qPrintable(r.err));
+    QCOMPARE(readFile(dir + "/out/b.overlay"), QByteArray("old overlay"));
+    QCOMPARE(readFile(dir + "/out/r.pdf"), QByteArray("old pdf"));
+    if (png == "fifo" || png == "socket")
+        QCOMPARE(nodeKind(dir + "/node"), png);
+    QStringList out = QDir(dir + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    out.sort();
+    QStringList expected{"b.overlay", "r.pdf"};
+    if (png == "fifo" || png == "socket" || png == "folder")
+        expected << "c.png";
+    QCOMPARE(out, expected);
 }
 
 // A chip from an external library in CHIP_RES_DIR, relative to the working

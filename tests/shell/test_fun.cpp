@@ -1,5 +1,6 @@
 #include "fun/fun.h"
 #include "res/font.h"
+#include "test_util.h"
 #include "version/version.h"
 #include "work_thread/work_thread.h"
 
@@ -328,6 +329,52 @@ private Q_SLOTS:
             QCOMPARE(st.st_mode & 022, 0u); // archived as rw for everyone
             QCOMPARE(bool(st.st_mode & S_IXUSR), info.fileName().endsWith(QLatin1String(".exe")));
         }
+    }
+
+    // Something already in the output folder on a member's way: a link is
+    // never written through (the write would land elsewhere), and a pipe
+    // is never opened (it would block).
+    void unpackNeverThroughLinks_data() {
+        QTest::addColumn<QVector<Member>>("members");
+        QTest::addColumn<QString>("planted"); // name in the output folder
+        QTest::addColumn<QString>("kind");    // "dirlink", "filelink" or "fifo"
+        QTest::newRow("folder link on the way") << QVector<Member>{{"pkg/tool.exe", "MZ"}} << "pkg"
+                                                << "dirlink";
+        QTest::newRow("folder link at a folder member")
+            << QVector<Member>{{"pkg/", ""}, {"pkg/a.txt", "a"}, {"t.exe", "MZ"}} << "pkg"
+            << "dirlink";
+        QTest::newRow("folder link two levels down")
+            << QVector<Member>{{"a/", ""}, {"a/b/c/x.txt", "x"}, {"t.exe", "MZ"}} << "a/b"
+            << "dirlink";
+        QTest::newRow("file link at a member") << QVector<Member>{{"t.exe", "MZ"}} << "t.exe"
+                                               << "filelink";
+        QTest::newRow("named pipe at a member") << QVector<Member>{{"t.exe", "MZ"}} << "t.exe"
+                                                << "fifo";
+    }
+    void unpackNeverThroughLinks() {
+        QFETCH(QVector<Member>, members);
+        QFETCH(QString, planted);
+        QFETCH(QString, kind);
+        QTemporaryDir root;
+        const QString zip = root.filePath(QStringLiteral("in.zip"));
+        QVERIFY(makeZip(zip, members));
+        const QString out = root.filePath(QStringLiteral("out"));
+        const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/t.exe"), "keep"));
+        const QString at = out + QLatin1Char('/') + planted;
+        QVERIFY(QDir().mkpath(QFileInfo(at).absolutePath()));
+        if (kind == QLatin1String("dirlink"))
+            QVERIFY(QFile::link(elsewhere, at));
+        else if (kind == QLatin1String("filelink"))
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/t.exe"), at));
+        else
+            QVERIFY(makeNode(at, kind));
+
+        QVERIFY(!Fun::unpackZip(zip, out).ok);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"t.exe"});
+        QCOMPARE(readFile(elsewhere + QStringLiteral("/t.exe")), QByteArray("keep"));
+        QCOMPARE(nodeKind(at), kind == QLatin1String("fifo") ? kind : QStringLiteral("link"));
     }
 
     void unpackRejectsNonZip() {

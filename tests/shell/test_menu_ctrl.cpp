@@ -110,6 +110,7 @@ private Q_SLOTS:
     void userGuideFromResourceRoot();
     void demoExport();
     void demoExportIntoWorkingFolder();
+    void demoExportInstalled();
     void downloadPages();
     void openUrlOnlyHttps_data();
     void openUrlOnlyHttps();
@@ -600,6 +601,44 @@ void TestMenuCtrl::demoExportIntoWorkingFolder() {
     trigger(demoItem(2));
     QCOMPARE(rig->boxes.size(), 1);
     QCOMPARE(rig->boxes[0].info, en(SEE_HELP_FILE_FAIL_STR));
+}
+
+// Installed, the working folder is the tool's hidden data folder: the demo
+// archive is never copied there unasked. The dialog starts in the
+// documents folder; the success message names the full path and offers
+// the file manager.
+void TestMenuCtrl::demoExportInstalled() {
+    const Version ver;
+    const QString root_copy = Fun::getRealPath(localRes(ver.rf_signal_demo_file));
+    QVERIFY(writeFile(root_copy, "PK rssi demo"));
+    QTemporaryDir user;
+    const QByteArray old_home = qgetenv("HOME");
+    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", user.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", user.filePath(QStringLiteral("config")).toUtf8());
+    const QString docs = user.filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(docs));
+    start();
+    menu().self_mode = 2;
+    const QString chosen = docs + QStringLiteral("/demo.zip");
+    rig->dialog_answers << chosen;
+    rig->box_yes = true;
+    trigger(demoItem(2));
+    QCOMPARE(rig->dialogs.size(), 1);
+    QCOMPARE(rig->dialogs[0].start, docs + QLatin1Char('/') + ver.rf_signal_demo_file);
+    QTRY_COMPARE(readFile(chosen), QByteArray("PK rssi demo"));
+    QTRY_COMPARE(rig->boxes.size(), 1);
+    QCOMPARE(rig->boxes[0].text, chosen);
+    QCOMPARE(rig->boxes[0].info, en(OUTPUT_SHOW_ASK_STR));
+    QTRY_VERIFY(rig->fileManagerLog().contains(QStringLiteral("array:string:") +
+                                               QUrl::fromLocalFile(chosen).toString(QUrl::FullyEncoded)));
+    QVERIFY(!QFile::exists(ver.rf_signal_demo_file));
+    qputenv("HOME", old_home);
+    if (old_config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old_config);
+    QFile::remove(root_copy);
 }
 
 void TestMenuCtrl::downloadPages() {

@@ -14,3 +14,7 @@ lmq_add_test(test_delivered_files
   LIBS lmq_dfu lmq_sim_dfu_device)
 target_compile_definitions(test_delivered_files PRIVATE LMQ_DELIVERED_DIR="${LMQ_DELIVERED_DIR}")
 add_dependencies(test_delivered_files lmq_delivered_files)
+# Every file written through the one safe writer: links, pipes, sockets.
+lmq_add_test(test_safe_write SOURCES ${LMQ_DIR}/test_safe_write.cpp)
+lmq_add_test(test_write_targets SOURCES ${LMQ_DIR}/test_write_targets.cpp
+  LIBS lmq_pinout_outputs lmq_pinout_model lmq_pinout_pdf_gui lmq_pinout_lib lmq_dfu lmq_rf_cli lmq_rf_test GUI)

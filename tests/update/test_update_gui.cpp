@@ -269,6 +269,53 @@ private Q_SLOTS:
         closeWindow(std::move(dlg));
     }
 
+    // A version that is not newer names the current program: the download
+    // keeps its own name when that name is a file of the tool, and the
+    // message says where it is.
+    void menuDownloadNeverReplacesTheTool_data() {
+        QTest::addColumn<QString>("stand_in");
+        QTest::newRow("the running program") << "program";
+        QTest::newRow("a link to the running program") << "link";
+        QTest::newRow("a file of the installation") << "installation";
+    }
+    void menuDownloadNeverReplacesTheTool() {
+        QFETCH(QString, stand_in);
+        serveSigned(QStringLiteral("tool"), "#!/bin/sh\n");
+        const QByteArray reply = "fileurl=" + http->url(QStringLiteral("/files/tool")).toUtf8() + "\n";
+        answers = {true, false};
+        auto dlg = openWindow(LGM_EN);
+        passStartUpCheck(dlg.get());
+        http->setReply(reply);
+        const QString at = work + QLatin1Char('/') + gol.version->getName();
+        const QString program = tmp.path() + QStringLiteral("/program");
+        QVERIFY(writeFile(program, "running"));
+        QFile::remove(at);
+        if (stand_in == QLatin1String("program")) {
+            QVERIFY(writeFile(at, "running"));
+            dlg->update_menu->tool_files << at;
+        } else if (stand_in == QLatin1String("link")) {
+            QVERIFY(QFile::link(program, at));
+            dlg->update_menu->tool_files << program;
+        } else {
+            QVERIFY(writeFile(at, "running"));
+            dlg->update_menu->tool_folders << work;
+        }
+        dlg->dealCheckUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 2, 5000);
+        const QString kept = tmp.path() + QStringLiteral("/top/tool");
+        QCOMPARE(boxes[1].title, QStringLiteral("Download"));
+        QCOMPARE(boxes[1].text, kept);
+        QVERIFY2(boxes[1].info.contains(QLatin1String("keeps its own name")), qPrintable(boxes[1].info));
+        QCOMPARE(readFile(kept), QByteArray("#!/bin/sh\n"));
+        QCOMPARE(readFile(at), QByteArray("running"));
+        QCOMPARE(readFile(program), QByteArray("running"));
+        QCOMPARE(nodeKind(at),
+                 stand_in == QLatin1String("link") ? QStringLiteral("link") : QStringLiteral("file"));
+        QFile::remove(kept);
+        QFile::remove(at);
+        closeWindow(std::move(dlg));
+    }
+
     void renameRule_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("target");

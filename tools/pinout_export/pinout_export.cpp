@@ -5,6 +5,7 @@
 // settings file is neither read nor written.
 #include "config/config.h"
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 #include "language/languge.h"
 #include "pinout/pinout_model.h"
 #include "pinout/pinout_outputs.h"
@@ -28,6 +29,7 @@ const char kUsage[] =
     "  --strict     fail when the file's chip index, selection or configuration\n"
     "               does not fit and defaults stand in, or a configuration\n"
     "               entry lies outside the choices of its row\n"
+    "outputs are written together: on failure none is replaced\n"
     "exit status: 0 done, 1 failed (reason on standard error), 2 usage\n";
 
 struct Options {
@@ -54,6 +56,12 @@ bool parseArgs(const QStringList& args, Options* opt, QString* why) {
                 return false;
             }
             *out = args.at(++i);
+            // An unset variable in a build script gives an empty name:
+            // doing nothing would look like success.
+            if (out->isEmpty()) {
+                *why = a + QStringLiteral(" needs a value, not an empty one");
+                return false;
+            }
             return true;
         };
         if (a == QLatin1String("--overlay")) {
@@ -167,21 +175,39 @@ int run(const Options& opt) {
     if (opt.strict && !notes.isEmpty())
         return 1;
 
+    // Every output is made in memory first and put in place together, so a
+    // failed run leaves all earlier files as they were.
+    QVector<safe_write::Output> outputs;
     QString why;
-    if (!opt.overlay.isEmpty() && !PinoutOutputs::savePinoutOverlay(opt.overlay, d, &why)) {
-        err(QStringLiteral("%1: %2").arg(opt.overlay, why));
-        return 1;
+    if (!opt.overlay.isEmpty()) {
+        QByteArray bytes;
+        if (!PinoutOutputs::overlayBytes(d, &bytes, &why)) {
+            err(QStringLiteral("%1: %2").arg(opt.overlay, why));
+            return 1;
+        }
+        outputs.append({opt.overlay, bytes});
     }
-    if (opt.pdf.isEmpty() && opt.png.isEmpty())
-        return 0;
-    const QImage picture = PinoutPicture::getPinoutPaintPic(d);
-    if (!opt.pdf.isEmpty() &&
-        !PinoutReport::savePinoutReport(opt.pdf, PinoutPicture::reportData(d, picture), opt.language)) {
-        err(QStringLiteral("%1: the PDF report cannot be written").arg(opt.pdf));
-        return 1;
+    if (!opt.pdf.isEmpty() || !opt.png.isEmpty()) {
+        const QImage picture = PinoutPicture::getPinoutPaintPic(d);
+        QByteArray bytes;
+        if (!opt.pdf.isEmpty()) {
+            if (!PinoutReport::reportBytes(PinoutPicture::reportData(d, picture), opt.language, &bytes)) {
+                err(QStringLiteral("%1: the PDF report cannot be made").arg(opt.pdf));
+                return 1;
+            }
+            outputs.append({opt.pdf, bytes});
+        }
+        if (!opt.png.isEmpty()) {
+            if (!PinoutPicture::pictureBytes(picture, &bytes, &why)) {
+                err(QStringLiteral("%1: %2").arg(opt.png, why));
+                return 1;
+            }
+            outputs.append({opt.png, bytes});
+        }
     }
-    if (!opt.png.isEmpty() && !PinoutPicture::savePicture(opt.png, picture, &why)) {
-        err(QStringLiteral("%1: %2").arg(opt.png, why));
+    QString failed;
+    if (!safe_write::writeAll(outputs, &why, &failed)) {
+        err(QStringLiteral("%1: %2; no output was written").arg(failed, why));
         return 1;
     }
     return 0;

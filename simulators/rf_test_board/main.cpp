@@ -7,6 +7,7 @@
 #include "rf_test_board/rf_test_board_serial.h"
 #include "serial_port/hid_bridge.h"
 #include "serial_port/serial_port_ctrl.h"
+#include "version/cli_info.h"
 
 #include <QCoreApplication>
 #include <QPair>
@@ -19,9 +20,14 @@
 namespace {
 
 void usage() {
-    std::printf("usage: lmq-sim-rf-board [--name NAME] [--dir DIR] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
+    std::printf("Usage: lmq-sim-rf-board [--name NAME] [--dir DIR] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
                 "                        [--air NAME [--loss P] [--channel-loss CH:P[,CH:P...]] [--seed N]]\n"
                 "                        [--hid NAME] [--hid-dir DIR]\n"
+                "\n"
+                "A simulated RF test board on a virtual serial port (and, with --hid, as a USB HID\n"
+                "tunnel device) that answers the RF test commands until SIGINT or SIGTERM.\n"
+                "\n"
+                "Options:\n"
                 "  --name          name of the virtual port (default rf-test-board)\n"
                 "  --dir           folder of the virtual ports (default %s)\n"
                 "  --rx-rate       packets counted per second in a receiver test (default 1600)\n"
@@ -32,7 +38,9 @@ void usage() {
                 "  --channel-loss  extra share missed on a channel, e.g. 5:0.1,17:0.5\n"
                 "  --seed          seed of the random losses (default 1)\n"
                 "  --hid           also appear as a USB HID tunnel device of this name\n"
-                "  --hid-dir       virtual HID device folder (default %s)\n",
+                "  --hid-dir       virtual HID device folder (default %s)\n"
+                "  -h, --help      this help\n"
+                "  --version       the version\n",
                 qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
 }
 
@@ -70,6 +78,12 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     QCoreApplication app(argc, argv);
+    if (CliInfo::hasOption(argc, argv, "--help") || CliInfo::hasOption(argc, argv, "-h")) {
+        usage();
+        return 0;
+    }
+    if (CliInfo::hasOption(argc, argv, "--version"))
+        return CliInfo::printVersion("lmq-sim-rf-board");
     QString name = QStringLiteral("rf-test-board");
     int rx_rate = 1600;
     double rssi_dbm = -60.0;
@@ -106,10 +120,10 @@ int main(int argc, char** argv) {
             hid_dir = args[++i];
         else
             ok = false;
-        if (!ok || name.isEmpty() || name.contains(QLatin1Char('/'))) {
-            usage();
-            return 2;
-        }
+        if (!ok || name.isEmpty() || name.contains(QLatin1Char('/')))
+            return CliInfo::usageError(
+                "lmq-sim-rf-board",
+                QStringLiteral("unknown option, missing or wrong value at \"%1\"").arg(arg));
     }
 
     RfTestBoardSerial board;

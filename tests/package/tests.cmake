@@ -16,3 +16,26 @@ add_dependencies(test_demo_boards lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-
 lmq_add_test(test_demo_flows SOURCES ${LMQ_DIR}/test_demo_flows.cpp LIBS lmq_main_face_gui lmq_sim_dfu_device GUI)
 target_compile_definitions(test_demo_flows PRIVATE LMQ_DEMO_BOARDS="$<TARGET_FILE:lmq-demo-boards>")
 add_dependencies(test_demo_flows lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-board lmq-sim-dfu-device)
+
+# --version, --help and a wrong option on every program the package puts in
+# /usr/bin (the tool by its own name).
+set(LMQ_PROGRAM_TARGETS lmq472x-toolbox=LMQ472xToolBox lmq-rf=lmq-rf lmq-rssi=lmq-rssi
+    lmq-pinout-export=lmq-pinout-export lmq-pinout-pack=lmq-pinout-pack lmq-demo-boards=lmq-demo-boards
+    lmq-sim-rf-board=lmq-sim-rf-board lmq-sim-rssi-board=lmq-sim-rssi-board
+    lmq-sim-dfu-device=lmq-sim-dfu-device)
+if(LMQ_DFU_COMMAND_LINE)
+  list(APPEND LMQ_PROGRAM_TARGETS lmq472x-dfu=LMQ472xDfu)
+endif()
+set(LMQ_PROGRAMS)
+set(LMQ_PROGRAM_DEPS)
+foreach(entry ${LMQ_PROGRAM_TARGETS})
+  string(REPLACE "=" ";" pair ${entry})
+  list(GET pair 0 name)
+  list(GET pair 1 target)
+  list(APPEND LMQ_PROGRAMS "${name}=$<TARGET_FILE:${target}>")
+  list(APPEND LMQ_PROGRAM_DEPS ${target})
+endforeach()
+string(REPLACE ";" "|" LMQ_PROGRAMS "${LMQ_PROGRAMS}")
+lmq_add_test(test_program_options SOURCES ${LMQ_DIR}/test_program_options.cpp)
+target_compile_definitions(test_program_options PRIVATE LMQ_PROGRAMS="${LMQ_PROGRAMS}")
+add_dependencies(test_program_options ${LMQ_PROGRAM_DEPS})

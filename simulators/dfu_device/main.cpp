@@ -43,7 +43,7 @@ void usage() {
         "  --restart-ms    time off the bus after a restart (default 300)\n"
         "  -h, --help      this help\n"
         "  --version       the version\n",
-        qPrintable(HidBridge::defaultDir()));
+        qPrintable(CliInfo::perUserPath(HidBridge::defaultDir())));
 }
 
 struct Options {

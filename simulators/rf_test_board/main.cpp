@@ -41,7 +41,8 @@ void usage() {
                 "  --hid-dir       virtual HID device folder (default %s)\n"
                 "  -h, --help      this help\n"
                 "  --version       the version\n",
-                qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
+                qPrintable(CliInfo::perUserPath(SerialPortFind::virtualPortDir())),
+                qPrintable(CliInfo::perUserPath(HidBridge::defaultDir())));
 }
 
 bool parseShare(const QString& text, double* out) {

@@ -29,7 +29,7 @@ void usage() {
         "  --seed N        seed of the simulated spectrum\n"
         "  -h, --help      this help\n"
         "  --version       the version\n",
-        qPrintable(SerialPortFind::virtualPortDir()));
+        qPrintable(CliInfo::perUserPath(SerialPortFind::virtualPortDir())));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace CliInfo {
 
@@ -20,6 +21,11 @@ int usageError(const char* program, const QString& why) {
     std::fprintf(stderr, "%s: %s (see %s --help)\n", program, why.toLocal8Bit().constData(), program);
     std::fflush(stderr);
     return 2;
+}
+
+QString perUserPath(const QString& path) {
+    const QString uid = QLatin1Char('-') + QString::number(::getuid());
+    return path.endsWith(uid) ? path.left(path.size() - uid.size()) + QStringLiteral("-$(id -u)") : path;
 }
 
 bool hasOption(int argc, char** argv, const char* option) {

@@ -23,27 +23,25 @@
 namespace {
 
 void usage() {
-    std::printf(
-        "Usage: lmq-sim-dfu-device [--name NAME] [--vid HEX] [--pid HEX] [--serial TEXT] [--count N]\n"
-        "                          [--dir DIR] [--buff BYTES] [--frame-timing] [--restart-ms MS]\n"
-        "\n"
-        "Simulated boards that take new firmware over USB HID, published in the virtual HID\n"
-        "device folder for the DFU tab and the downloader. Prints one line per event:\n"
-        "\"NAME: open\", \"NAME: close\" and \"NAME: restart N received BYTES crc32 0xCRC\n"
-        "controller HEX app HEX\"; runs until SIGINT or SIGTERM.\n"
-        "\n"
-        "Options:\n"
-        "  --name          publish name (default dfu-device; with --count N: NAME-1 .. NAME-N)\n"
-        "  --vid, --pid    USB IDs in hex (default 046D, C077)\n"
-        "  --serial        serial number (default SIM0001; with --count N: SERIAL-1 .. SERIAL-N)\n"
-        "  --count         number of boards, 1..64 (default 1)\n"
-        "  --dir           virtual HID device folder (default %s)\n"
-        "  --buff          device receive buffer in bytes (default 256)\n"
-        "  --frame-timing  one report per 1 ms USB frame in each direction\n"
-        "  --restart-ms    time off the bus after a restart (default 300)\n"
-        "  -h, --help      this help\n"
-        "  --version       the version\n",
-        qPrintable(CliInfo::perUserPath(HidBridge::defaultDir())));
+    std::printf("Usage: lmq-sim-dfu-device [options]\n"
+                "\n"
+                "Simulated boards that take new firmware over USB HID, published in the virtual HID\n"
+                "device folder for the DFU tab and the downloader. Prints one line per event:\n"
+                "\"NAME: open\", \"NAME: close\" and \"NAME: restart N received BYTES crc32 0xCRC\n"
+                "controller HEX app HEX\"; runs until SIGINT or SIGTERM.\n"
+                "\n"
+                "Options:\n"
+                "  --name NAME       publish name (default dfu-device; with --count N: NAME-1 .. NAME-N)\n"
+                "  --vid, --pid HEX  USB IDs in hex (default 046D, C077)\n"
+                "  --serial TEXT     serial number (default SIM0001; with --count N: SERIAL-1 .. SERIAL-N)\n"
+                "  --count N         number of boards, 1..64 (default 1)\n"
+                "  --dir DIR         virtual HID device folder (default %s)\n"
+                "  --buff BYTES      device receive buffer in bytes (default 256)\n"
+                "  --frame-timing    one report per 1 ms USB frame in each direction\n"
+                "  --restart-ms MS   time off the bus after a restart (default 300)\n"
+                "  -h, --help        this help\n"
+                "  --version         the version\n",
+                qPrintable(CliInfo::perUserPath(HidBridge::defaultDir())));
 }
 
 struct Options {

@@ -12,24 +12,22 @@
 
 namespace {
 void usage() {
-    std::printf(
-        "Usage: lmq-sim-rssi-board [--name NAME] [--dir DIR] [--refuse-start] [--silent] [--no-faults]\n"
-        "                          [--stream] [--seed N]\n"
-        "\n"
-        "A simulated RSSI viewer board on a virtual serial port, for the RF signal collection tab\n"
-        "and lmq-rssi. Prints the port's name and runs until SIGINT or SIGTERM.\n"
-        "\n"
-        "Options:\n"
-        "  --name NAME     publish the port as NAME in the virtual port folder (default rssi-board)\n"
-        "  --dir DIR       folder of the virtual ports (default %s)\n"
-        "  --refuse-start  answer start commands with failure\n"
-        "  --silent        answer no command at all\n"
-        "  --no-faults     no corrupt, foreign or garbage frames\n"
-        "  --stream        stream the full range from the start, as a board left collecting\n"
-        "  --seed N        seed of the simulated spectrum\n"
-        "  -h, --help      this help\n"
-        "  --version       the version\n",
-        qPrintable(CliInfo::perUserPath(SerialPortFind::virtualPortDir())));
+    std::printf("Usage: lmq-sim-rssi-board [options]\n"
+                "\n"
+                "A simulated RSSI viewer board on a virtual serial port, for the RF signal collection tab\n"
+                "and lmq-rssi. Prints the port's name and runs until SIGINT or SIGTERM.\n"
+                "\n"
+                "Options:\n"
+                "  --name NAME     publish the port as NAME in the virtual port folder (default rssi-board)\n"
+                "  --dir DIR       folder of the virtual ports (default %s)\n"
+                "  --refuse-start  answer start commands with failure\n"
+                "  --silent        answer no command at all\n"
+                "  --no-faults     no corrupt, foreign or garbage frames\n"
+                "  --stream        stream the full range from the start, as a board left collecting\n"
+                "  --seed N        seed of the simulated spectrum\n"
+                "  -h, --help      this help\n"
+                "  --version       the version\n",
+                qPrintable(CliInfo::perUserPath(SerialPortFind::virtualPortDir())));
 }
 } // namespace
 

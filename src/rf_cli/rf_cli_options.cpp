@@ -359,7 +359,7 @@ QString usageText() {
         "  --payload P                0 to 7 or PRBS9, 11110000, 10101010, PRBS15, 11111111,\n"
         "                             00000000, 00001111, 01010101; default PRBS9\n"
         "  --phy 1M|2M|S8|S2          default 1M (a receiver hears S8 and S2 as coded)\n"
-        "  --power DBM                -45 to 7; default -45\n"
+        "  --power DBM                from -45 to 7 dBm; default -45\n"
         "  --packets N                tx: 0 to 65535, 0 transmits for --time; per: 1 to 65535; default 1000\n"
         "  --repeat N                 runs of a counted transmitter test, one line each; default 1\n"
         "  --modulation 0|1           receiver: standard or stable modulation index\n"

@@ -2,7 +2,8 @@
 #   /opt/lmq472x-toolbox       one-folder installation: tool, downloader,
 #                              res/file, res/image and the installation marker
 #   /usr/bin                   launcher, command-line programs, simulators
-#   desktop entry, hicolor icons, udev rule, copyright and changelog
+#   desktop entry, hicolor icons, udev rule, copyright and changelog,
+#   manual pages and bash completions of the /usr/bin programs
 set(LMQ_OPT /opt/lmq472x-toolbox)
 set(LMQ_PKG_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -38,6 +39,10 @@ install(FILES ${LMQ_PKG_DIR}/lmq472x-toolbox.desktop DESTINATION share/applicati
 install(FILES ${LMQ_PKG_DIR}/70-lmq472x-toolbox.rules DESTINATION lib/udev/rules.d)
 install(FILES ${LMQ_PKG_DIR}/copyright DESTINATION share/doc/lmq472x-toolbox)
 install(FILES ${LMQ_PKG_DIR}/lintian-overrides DESTINATION share/lintian/overrides RENAME lmq472x-toolbox)
+foreach(program lmq-rf lmq-rssi lmq-pinout-export lmq-pinout-pack lmq472x-dfu)
+  install(FILES ${LMQ_PKG_DIR}/completions/${program} DESTINATION share/bash-completion/completions)
+endforeach()
+include(${LMQ_PKG_DIR}/man/man.cmake)
 
 # Icons from the logo's SVG source; the changelog compressed as Debian wants.
 set(LMQ_ICON_SVG ${PROJECT_SOURCE_DIR}/res/image/src/logo.svg)
@@ -74,4 +79,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME lmq472x-toolbox_${PROJECT_VERSION}_amd64.deb)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${LMQ_PKG_DIR}/postinst ${LMQ_PKG_DIR}/postrm)
 include(CPack)

@@ -1,5 +1,6 @@
 // lmq-demo-boards: every simulated board of the no-hardware demo at once.
 #include "demo_boards/demo_boards.h"
+#include "version/cli_info.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -8,13 +9,18 @@
 
 namespace {
 void usage(FILE* to) {
-    std::fprintf(to, "usage: lmq-demo-boards [--no-hid] [--dir DIR] [--hid-dir DIR]\n"
-                     "  Starts the simulated RF test board (virtual serial port and USB HID),\n"
-                     "  the RSSI viewer board (virtual serial port) and the DFU device (USB HID),\n"
-                     "  and stops them all on Ctrl+C, SIGTERM or SIGHUP.\n"
+    std::fprintf(to, "Usage: lmq-demo-boards [--no-hid] [--dir DIR] [--hid-dir DIR]\n"
+                     "\n"
+                     "Starts the simulated RF test board (virtual serial port and USB HID),\n"
+                     "the RSSI viewer board (virtual serial port) and the DFU device (USB HID),\n"
+                     "and stops them all on Ctrl+C, SIGTERM or SIGHUP.\n"
+                     "\n"
+                     "Options:\n"
                      "  --no-hid       only the boards on virtual serial ports\n"
                      "  --dir DIR      folder of the virtual serial ports\n"
-                     "  --hid-dir DIR  folder of the virtual HID devices\n");
+                     "  --hid-dir DIR  folder of the virtual HID devices\n"
+                     "  -h, --help     this help\n"
+                     "  --version      the version\n");
 }
 } // namespace
 
@@ -31,9 +37,12 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             usage(stdout);
             return 0;
+        } else if (!std::strcmp(argv[i], "--version")) {
+            return CliInfo::printVersion("lmq-demo-boards");
         } else {
-            usage(stderr);
-            return 2;
+            return CliInfo::usageError("lmq-demo-boards",
+                                       QStringLiteral("unknown option or missing value \"%1\"")
+                                           .arg(QString::fromLocal8Bit(argv[i])));
         }
     }
     // The simulators are looked for beside this program first.

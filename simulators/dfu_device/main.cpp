@@ -8,6 +8,7 @@
 #include "dfu_device/sim_dfu_device.h"
 #include "hid_common/hid_bridge_publisher.h"
 #include "serial_port/hid_bridge.h"
+#include "version/cli_info.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -22,18 +23,25 @@
 namespace {
 
 void usage() {
-    std::printf(
-        "usage: lmq-sim-dfu-device [--name NAME] [--vid HEX] [--pid HEX] [--serial TEXT] [--count N]\n"
-        "                          [--dir DIR] [--buff BYTES] [--frame-timing] [--restart-ms MS]\n"
-        "  --name          publish name (default dfu-device; with --count N: NAME-1 .. NAME-N)\n"
-        "  --vid, --pid    USB IDs in hex (default 046D, C077)\n"
-        "  --serial        serial number (default SIM0001; with --count N: SERIAL-1 .. SERIAL-N)\n"
-        "  --count         number of boards, 1..64 (default 1)\n"
-        "  --dir           virtual HID device folder (default %s)\n"
-        "  --buff          device receive buffer in bytes (default 256)\n"
-        "  --frame-timing  one report per 1 ms USB frame in each direction\n"
-        "  --restart-ms    time off the bus after a restart (default 300)\n",
-        qPrintable(HidBridge::defaultDir()));
+    std::printf("Usage: lmq-sim-dfu-device [options]\n"
+                "\n"
+                "Simulated boards that take new firmware over USB HID, published in the virtual HID\n"
+                "device folder for the DFU tab and the downloader. Prints one line per event:\n"
+                "\"NAME: open\", \"NAME: close\" and \"NAME: restart N received BYTES crc32 0xCRC\n"
+                "controller HEX app HEX\"; runs until SIGINT or SIGTERM.\n"
+                "\n"
+                "Options:\n"
+                "  --name NAME       publish name (default dfu-device; with --count N: NAME-1 .. NAME-N)\n"
+                "  --vid, --pid HEX  USB IDs in hex (default 046D, C077)\n"
+                "  --serial TEXT     serial number (default SIM0001; with --count N: SERIAL-1 .. SERIAL-N)\n"
+                "  --count N         number of boards, 1..64 (default 1)\n"
+                "  --dir DIR         virtual HID device folder (default %s)\n"
+                "  --buff BYTES      device receive buffer in bytes (default 256)\n"
+                "  --frame-timing    one report per 1 ms USB frame in each direction\n"
+                "  --restart-ms MS   time off the bus after a restart (default 300)\n"
+                "  -h, --help        this help\n"
+                "  --version         the version\n",
+                qPrintable(CliInfo::perUserPath(HidBridge::defaultDir())));
 }
 
 struct Options {
@@ -55,9 +63,11 @@ bool parseHex16(const QString& text, quint16* out) {
     return ok && v <= 0xFFFF;
 }
 
-bool parse(const QStringList& args, Options* o) {
+// False on a usage error, with the argument at fault in bad.
+bool parse(const QStringList& args, Options* o, QString* bad) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
+        *bad = arg;
         if (arg == QLatin1String("--frame-timing")) {
             o->frame_timing = true;
             continue;
@@ -87,6 +97,7 @@ bool parse(const QStringList& args, Options* o) {
         if (!ok)
             return false;
     }
+    *bad = QStringLiteral("--count, --buff, --restart-ms or --serial");
     return o->count >= 1 && o->count <= 64 && o->buff > 0 && o->restart_ms >= 0 && !o->serial.isEmpty();
 }
 
@@ -128,11 +139,18 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     QCoreApplication app(argc, argv);
-    Options o;
-    if (!parse(app.arguments(), &o)) {
+    if (CliInfo::hasOption(argc, argv, "--help") || CliInfo::hasOption(argc, argv, "-h")) {
         usage();
-        return 2;
+        return 0;
     }
+    if (CliInfo::hasOption(argc, argv, "--version"))
+        return CliInfo::printVersion("lmq-sim-dfu-device");
+    Options o;
+    QString bad;
+    if (!parse(app.arguments(), &o, &bad))
+        return CliInfo::usageError(
+            "lmq-sim-dfu-device",
+            QStringLiteral("unknown option, missing or wrong value at \"%1\"").arg(bad));
     std::vector<Board> boards(size_t(o.count));
     for (int i = 0; i < o.count; ++i) {
         Board& b = boards[size_t(i)];

@@ -7,6 +7,7 @@
 #include "rf_test_board/rf_test_board_serial.h"
 #include "serial_port/hid_bridge.h"
 #include "serial_port/serial_port_ctrl.h"
+#include "version/cli_info.h"
 
 #include <QCoreApplication>
 #include <QPair>
@@ -19,21 +20,27 @@
 namespace {
 
 void usage() {
-    std::printf("usage: lmq-sim-rf-board [--name NAME] [--dir DIR] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
-                "                        [--air NAME [--loss P] [--channel-loss CH:P[,CH:P...]] [--seed N]]\n"
-                "                        [--hid NAME] [--hid-dir DIR]\n"
-                "  --name          name of the virtual port (default rf-test-board)\n"
-                "  --dir           folder of the virtual ports (default %s)\n"
-                "  --rx-rate       packets counted per second in a receiver test (default 1600)\n"
-                "  --rssi-dbm      RSSI reported by Read RSSI (default -60)\n"
-                "  --air           join a simulated air: boards on the same air hear each other's\n"
-                "                  transmitter tests in their receiver tests (instead of --rx-rate)\n"
-                "  --loss          share of the packets on the air this board misses (0 to 1)\n"
-                "  --channel-loss  extra share missed on a channel, e.g. 5:0.1,17:0.5\n"
-                "  --seed          seed of the random losses (default 1)\n"
-                "  --hid           also appear as a USB HID tunnel device of this name\n"
-                "  --hid-dir       virtual HID device folder (default %s)\n",
-                qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
+    std::printf("Usage: lmq-sim-rf-board [options]\n"
+                "\n"
+                "A simulated RF test board on a virtual serial port (and, with --hid, as a USB HID\n"
+                "tunnel device) that answers the RF test commands until SIGINT or SIGTERM.\n"
+                "\n"
+                "Options:\n"
+                "  --name NAME       name of the virtual port (default rf-test-board)\n"
+                "  --dir DIR         folder of the virtual ports (default %s)\n"
+                "  --rx-rate N       packets counted per second in a receiver test (default 1600)\n"
+                "  --rssi-dbm DBM    RSSI reported by Read RSSI (default -60)\n"
+                "  --air NAME        join a simulated air: boards on the same air hear each other's\n"
+                "                    transmitter tests in their receiver tests (instead of --rx-rate)\n"
+                "  --loss P          share of the packets on the air this board misses (0 to 1)\n"
+                "  --channel-loss L  extra share missed on a channel, e.g. 5:0.1,17:0.5\n"
+                "  --seed N          seed of the random losses (default 1)\n"
+                "  --hid NAME        also appear as a USB HID tunnel device of this name\n"
+                "  --hid-dir DIR     virtual HID device folder (default %s)\n"
+                "  -h, --help        this help\n"
+                "  --version         the version\n",
+                qPrintable(CliInfo::perUserPath(SerialPortFind::virtualPortDir())),
+                qPrintable(CliInfo::perUserPath(HidBridge::defaultDir())));
 }
 
 bool parseShare(const QString& text, double* out) {
@@ -70,6 +77,12 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     QCoreApplication app(argc, argv);
+    if (CliInfo::hasOption(argc, argv, "--help") || CliInfo::hasOption(argc, argv, "-h")) {
+        usage();
+        return 0;
+    }
+    if (CliInfo::hasOption(argc, argv, "--version"))
+        return CliInfo::printVersion("lmq-sim-rf-board");
     QString name = QStringLiteral("rf-test-board");
     int rx_rate = 1600;
     double rssi_dbm = -60.0;
@@ -106,10 +119,10 @@ int main(int argc, char** argv) {
             hid_dir = args[++i];
         else
             ok = false;
-        if (!ok || name.isEmpty() || name.contains(QLatin1Char('/'))) {
-            usage();
-            return 2;
-        }
+        if (!ok || name.isEmpty() || name.contains(QLatin1Char('/')))
+            return CliInfo::usageError(
+                "lmq-sim-rf-board",
+                QStringLiteral("unknown option, missing or wrong value at \"%1\"").arg(arg));
     }
 
     RfTestBoardSerial board;

@@ -2,6 +2,7 @@
 // Runs until SIGINT or SIGTERM; prints the port name to give the tool.
 #include "rssi_board/rssi_board_sim.h"
 #include "serial_port/serial_port_ctrl.h"
+#include "version/cli_info.h"
 
 #include <QString>
 #include <csignal>
@@ -11,17 +12,22 @@
 
 namespace {
 void usage() {
-    std::printf(
-        "usage: lmq-sim-rssi-board [--name NAME] [--dir DIR] [--refuse-start] [--silent] [--no-faults]\n"
-        "                          [--stream] [--seed N]\n"
-        "  --name NAME     publish the port as NAME in the virtual port folder (default rssi-board)\n"
-        "  --dir DIR       folder of the virtual ports (default %s)\n"
-        "  --refuse-start  answer start commands with failure\n"
-        "  --silent        answer no command at all\n"
-        "  --no-faults     no corrupt, foreign or garbage frames\n"
-        "  --stream        stream the full range from the start, as a board left collecting\n"
-        "  --seed N        seed of the simulated spectrum\n",
-        qPrintable(SerialPortFind::virtualPortDir()));
+    std::printf("Usage: lmq-sim-rssi-board [options]\n"
+                "\n"
+                "A simulated RSSI viewer board on a virtual serial port, for the RF signal collection tab\n"
+                "and lmq-rssi. Prints the port's name and runs until SIGINT or SIGTERM.\n"
+                "\n"
+                "Options:\n"
+                "  --name NAME     publish the port as NAME in the virtual port folder (default rssi-board)\n"
+                "  --dir DIR       folder of the virtual ports (default %s)\n"
+                "  --refuse-start  answer start commands with failure\n"
+                "  --silent        answer no command at all\n"
+                "  --no-faults     no corrupt, foreign or garbage frames\n"
+                "  --stream        stream the full range from the start, as a board left collecting\n"
+                "  --seed N        seed of the simulated spectrum\n"
+                "  -h, --help      this help\n"
+                "  --version       the version\n",
+                qPrintable(CliInfo::perUserPath(SerialPortFind::virtualPortDir())));
 }
 } // namespace
 
@@ -45,9 +51,15 @@ int main(int argc, char** argv) {
             faults = false;
         } else if (!std::strcmp(argv[i], "--stream")) {
             stream = true;
-        } else {
+        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             usage();
-            return std::strcmp(argv[i], "--help") ? 2 : 0;
+            return 0;
+        } else if (!std::strcmp(argv[i], "--version")) {
+            return CliInfo::printVersion("lmq-sim-rssi-board");
+        } else {
+            return CliInfo::usageError("lmq-sim-rssi-board",
+                                       QStringLiteral("unknown option or missing value \"%1\"")
+                                           .arg(QString::fromLocal8Bit(argv[i])));
         }
     }
     // Block the stop signals in every thread; main waits for them below.

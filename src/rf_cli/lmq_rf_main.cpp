@@ -2,6 +2,7 @@
 #include "rf_cli/rf_cli_options.h"
 #include "rf_cli/rf_cli_run.h"
 #include "rf_cli/rf_cli_stop.h"
+#include "version/cli_info.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -11,14 +12,14 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments();
     args.removeFirst();
     const RfCliParse parse = RfCli::parseArguments(args);
+    if (parse.version)
+        return CliInfo::printVersion("lmq-rf");
     if (parse.help) {
         std::fputs(qPrintable(RfCli::usageText()), stdout);
         return EXIT_PASS;
     }
-    if (!parse.ok) {
-        std::fprintf(stderr, "lmq-rf: %s\n\n%s", qPrintable(parse.error), qPrintable(RfCli::usageText()));
-        return EXIT_USAGE;
-    }
+    if (!parse.ok)
+        return CliInfo::usageError("lmq-rf", parse.error);
     static std::atomic<bool> stop{false};
     RfCli::installStopSignals(&stop);
     return RfCliRun(parse.options, stop).run();

@@ -179,6 +179,8 @@ bool Parser::finish() {
         if (o.command != RfCliOptions::Tx && o.packets == 0)
             o.packets = 1000;
     }
+    if (o.command == RfCliOptions::Rx && o.time_s <= 0.0)
+        return fail(QStringLiteral("rx counts for --time seconds; give more than 0"));
     if (!per && !o.csv_path.isEmpty())
         return fail(QStringLiteral("--csv belongs to per"));
     result.ok = true;
@@ -295,6 +297,10 @@ double packetErrorRate(int sent, int received) {
     return std::clamp(1.0 - static_cast<double>(received) / sent, 0.0, 1.0);
 }
 
+double roundSignificant(double value, int digits) {
+    return QString::number(value, 'g', digits).toDouble();
+}
+
 RfCliParse parseArguments(const QStringList& args) {
     Parser p{args, 0, RfCliParse(), false};
     static const std::map<QString, RfCliOptions::Command> commands{
@@ -302,6 +308,10 @@ RfCliParse parseArguments(const QStringList& args) {
         {QStringLiteral("rx"), RfCliOptions::Rx},
         {QStringLiteral("carrier"), RfCliOptions::Carrier},
         {QStringLiteral("per"), RfCliOptions::Per}};
+    if (!args.isEmpty() && args[0] == QLatin1String("--version")) {
+        p.result.version = true;
+        return p.result;
+    }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
         p.result.help = !args.isEmpty();
         p.fail(QStringLiteral("give a command: tx, rx, carrier or per"));
@@ -319,6 +329,10 @@ RfCliParse parseArguments(const QStringList& args) {
             p.result.help = true;
             return p.result;
         }
+        if (args[p.i] == QLatin1String("--version")) {
+            p.result.version = true;
+            return p.result;
+        }
         if (!p.option())
             return p.result;
     }
@@ -328,11 +342,12 @@ RfCliParse parseArguments(const QStringList& args) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: lmq-rf tx|rx|carrier LINK [options]\n"
-        "       lmq-rf per --tx LINK --rx LINK [options]\n"
+        "Usage: lmq-rf tx|rx|carrier LINK [options]\n"
+        "  or:  lmq-rf per --tx LINK --rx LINK [options]\n"
         "\n"
         "Runs the RF tests of the RF test tab on a board, one result line per test.\n"
         "\n"
+        "Options:\n"
         "LINK for tx, rx and carrier:\n"
         "  --port NAME [--baud N]     serial port (baud 115200 unless given)\n"
         "  --hid VID:PID[:FILTER]     USB HID device, IDs in hex, filter as in the tab (default &MI_02)\n"
@@ -344,11 +359,11 @@ QString usageText() {
         "  --payload P                0 to 7 or PRBS9, 11110000, 10101010, PRBS15, 11111111,\n"
         "                             00000000, 00001111, 01010101; default PRBS9\n"
         "  --phy 1M|2M|S8|S2          default 1M (a receiver hears S8 and S2 as coded)\n"
-        "  --power DBM                -45 to 7; default -45\n"
+        "  --power DBM                from -45 to 7 dBm; default -45\n"
         "  --packets N                tx: 0 to 65535, 0 transmits for --time; per: 1 to 65535; default 1000\n"
         "  --repeat N                 runs of a counted transmitter test, one line each; default 1\n"
         "  --modulation 0|1           receiver: standard or stable modulation index\n"
-        "  --time S                   continuous tx, rx and carrier run S seconds; default 1\n"
+        "  --time S                   continuous tx, rx and carrier run S seconds (rx: above 0); default 1\n"
         "  --no-reply                 tx, carrier: the board does not answer (device no reply mode)\n"
         "  --no-rssi                  rx, per: do not read the RSSI after the test\n"
         "\n"
@@ -359,9 +374,11 @@ QString usageText() {
         "  --max-per X                a row above X (0 to 1) fails the run\n"
         "\n"
         "Output:\n"
-        "  --json                     one JSON object per line instead of text\n"
+        "  --json                     one JSON record per line instead of text (\"schema\": 1)\n"
         "  --btsnoop FILE             every HCI packet in a btsnoop capture (H4)\n"
         "  --verbose                  the transfer log on standard error\n"
+        "  -h, --help                 this help\n"
+        "  --version                  the version\n"
         "\n"
         "Exit codes: 0 all tests passed; 1 a test failed, PER above --max-per or stopped by Ctrl+C;\n"
         "2 usage; 3 a link could not be opened or was lost.\n");

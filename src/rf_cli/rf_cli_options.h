@@ -47,6 +47,7 @@ struct RfCliOptions {
 struct RfCliParse {
     bool ok = false;
     bool help = false;
+    bool version = false;
     QString error; // for standard error, without the program name
     RfCliOptions options;
 };
@@ -71,5 +72,11 @@ QString phyName(int phy); // 1M, 2M, S8, S2
 int rxPhyFor(int tx_phy);
 // 1 - received / sent, within 0..1; 1 when nothing was sent.
 double packetErrorRate(int sent, int received);
+// A measured value as records carry it: 6 significant digits, so that
+// 0.025 is written as 0.025 and not as the sum's binary neighbour.
+double roundSignificant(double value, int digits = 6);
+// The version of the layout of the JSON records; raised when a field
+// changes its meaning or goes away (new fields do not raise it).
+constexpr int JSON_SCHEMA = 1;
 
 } // namespace RfCli

@@ -183,7 +183,8 @@ struct RfCliRun::Impl {
         std::fflush(r.err);
     }
 
-    void emitResult(const QJsonObject& result, const QStringList& keys) {
+    void emitResult(QJsonObject result, const QStringList& keys) {
+        result[QStringLiteral("schema")] = RfCli::JSON_SCHEMA;
         const QByteArray line = o.json ? QJsonDocument(result).toJson(QJsonDocument::Compact)
                                        : RfCli::textLine(result, keys).toUtf8();
         std::fprintf(r.out, "%s\n", line.constData());
@@ -231,10 +232,19 @@ struct RfCliRun::Impl {
         return ok && !host.isLost();
     }
 
+    // After Ctrl+C: the records written so far stand, and a last one tells
+    // a reader of the output that the run did not finish.
     void noteStopped() {
         stopped = true;
         failed = true;
         error(QStringLiteral("stopped; the test was ended on the board"));
+        static const QStringList names{QString(), QStringLiteral("tx"), QStringLiteral("rx"),
+                                       QStringLiteral("carrier"), QStringLiteral("per")};
+        QJsonObject res;
+        res[QStringLiteral("test")] = names.value(o.command);
+        res[QStringLiteral("result")] = QStringLiteral("stopped");
+        res[QStringLiteral("error")] = QStringLiteral("stopped by the user; the test was ended on the board");
+        emitResult(res, {QStringLiteral("test"), QStringLiteral("result"), QStringLiteral("error")});
     }
 
     static void applyTx(CliTx& tx, const RfCliOptions& o, int channel, int phy) {
@@ -447,7 +457,7 @@ bool RfCliRun::Impl::perRow(CliTx& tx, CliRx& rx, RfCliHost& tx_host, RfCliHost&
     const double per = RfCli::packetErrorRate(o.packets, received);
     res[QStringLiteral("sent")] = o.packets;
     res[QStringLiteral("received")] = received;
-    res[QStringLiteral("per")] = per;
+    res[QStringLiteral("per")] = RfCli::roundSignificant(per);
     if (o.read_rssi && received > 0)
         res[QStringLiteral("rssi_dbm")] = rssiValue(rx.debug_read_rssi);
     const bool within = o.max_per < 0 || per <= o.max_per;

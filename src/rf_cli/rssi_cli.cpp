@@ -11,6 +11,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace RssiCli {
 
@@ -45,11 +48,19 @@ RssiCliParse parseArguments(const QStringList& args) {
         p.help = true;
         return p;
     }
+    if (args.contains(QStringLiteral("--version"))) {
+        p.version = true;
+        return p;
+    }
     if (args[0] != QLatin1String("collect"))
         return fail(QStringLiteral("unknown command \"%1\"; the command is collect").arg(args[0]));
     RssiCliOptions& o = p.options;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--json")) {
+            o.json = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return fail(QStringLiteral("%1 needs a value").arg(a));
         const QString v = args[++i];
@@ -79,20 +90,46 @@ RssiCliParse parseArguments(const QStringList& args) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: lmq-rssi collect --port NAME [options]\n"
+        "Usage: lmq-rssi collect --port NAME [options]\n"
         "\n"
         "Collects RSSI scans from the RSSI viewer board, as the RF signal collection tab does,\n"
-        "as CSV: time stamp (ms since 1970), channel frequency (MHz), RSSI (dBm; empty when invalid).\n"
+        "as CSV: time stamp (ms since 1970), channel frequency (MHz), RSSI (dBm; empty when invalid),\n"
+        "or with --json as JSON records.\n"
         "\n"
+        "Options:\n"
         "  --port NAME        serial port of the board\n"
         "  --baud N           default 115200\n"
         "  --channels A-B     channel range 0 to 39 (2402 + 2 N MHz); default 0-39\n"
         "  --dwell MS         time per channel, 1 to 20 ms; 0 = the board's default\n"
         "  --scans N          stop after N scans; 0 (default) streams until Ctrl+C\n"
         "  --csv FILE         write to FILE (through a temporary file); default standard output\n"
+        "  --json             one JSON record per scan on standard output instead of CSV there\n"
+        "                     (\"schema\": 1); Ctrl+C adds a last record with \"result\": \"stopped\"\n"
+        "  -h, --help         this help\n"
+        "  --version          the version\n"
         "\n"
         "Exit codes: 0 done (a stream ended by Ctrl+C too); 1 the board refused or fell silent,\n"
         "or a counted run was stopped; 2 usage; 3 the port could not be opened or was lost.\n");
+}
+
+QByteArray scanRecord(int scan, qint64 time_ms, int first_channel, const QVector<int>& values) {
+    QJsonArray channels;
+    int channel = first_channel;
+    // The CSV rows hold the readings as the tab exports them (empty: invalid).
+    for (const QStringList& row : RssiHistory::csvRows(time_ms, first_channel, values)) {
+        QJsonObject c;
+        c[QStringLiteral("channel")] = channel++;
+        c[QStringLiteral("freq_mhz")] = row.value(1).toInt();
+        c[QStringLiteral("rssi_dbm")] =
+            row.value(2).isEmpty() ? QJsonValue() : QJsonValue(row.value(2).toInt());
+        channels.append(c);
+    }
+    QJsonObject rec;
+    rec[QStringLiteral("schema")] = RfCli::JSON_SCHEMA;
+    rec[QStringLiteral("scan")] = scan;
+    rec[QStringLiteral("time_ms")] = time_ms;
+    rec[QStringLiteral("channels")] = channels;
+    return QJsonDocument(rec).toJson(QJsonDocument::Compact);
 }
 
 int run(const RssiCliOptions& o, const std::atomic<bool>& stop, FILE* out, FILE* err) {
@@ -107,11 +144,10 @@ int run(const RssiCliOptions& o, const std::atomic<bool>& stop, FILE* out, FILE*
         return EXIT_FAILED;
     }
     auto emitRow = [&](const QStringList& row) {
-        if (csv.isOpen()) {
+        if (csv.isOpen())
             csv.addRow(row);
-        } else {
+        else if (!o.json)
             std::fputs(RfCliCsv::line(row).constData(), out);
-        }
     };
     if (!csv.isOpen())
         emitRow(RssiHistory::csvHeader());
@@ -155,6 +191,8 @@ int run(const RssiCliOptions& o, const std::atomic<bool>& stop, FILE* out, FILE*
             for (const QStringList& row : RssiHistory::csvRows(now, o.first_channel, values))
                 emitRow(row);
             ++taken;
+            if (o.json)
+                std::fprintf(out, "%s\n", scanRecord(taken, now, o.first_channel, values).constData());
         }
         if (!scans.isEmpty()) {
             std::fflush(out);
@@ -177,6 +215,14 @@ int run(const RssiCliOptions& o, const std::atomic<bool>& stop, FILE* out, FILE*
     if (!csv.finish(&why)) {
         error(QStringLiteral("cannot write %1: %2").arg(o.csv_path, why));
         code = code == EXIT_PASS ? EXIT_FAILED : code;
+    }
+    if (o.json && stop.load()) {
+        // The scans above stand; this last record says the stream was cut.
+        QJsonObject rec;
+        rec[QStringLiteral("schema")] = RfCli::JSON_SCHEMA;
+        rec[QStringLiteral("result")] = QStringLiteral("stopped");
+        rec[QStringLiteral("scans")] = taken;
+        std::fprintf(out, "%s\n", QJsonDocument(rec).toJson(QJsonDocument::Compact).constData());
     }
     std::fflush(out);
     return code;

@@ -20,3 +20,26 @@ add_dependencies(test_demo_flows lmq-demo-boards lmq-sim-rf-board lmq-sim-rssi-b
 lmq_add_test(test_system_quit SOURCES ${LMQ_DIR}/test_system_quit.cpp)
 target_compile_definitions(test_system_quit PRIVATE LMQ_TOOL_PATH="$<TARGET_FILE:LMQ472xToolBox>")
 add_dependencies(test_system_quit LMQ472xToolBox)
+
+# --version, --help and a wrong option on every program the package puts in
+# /usr/bin (the tool by its own name).
+set(LMQ_PROGRAM_TARGETS lmq472x-toolbox=LMQ472xToolBox lmq-rf=lmq-rf lmq-rssi=lmq-rssi
+    lmq-pinout-export=lmq-pinout-export lmq-pinout-pack=lmq-pinout-pack lmq-demo-boards=lmq-demo-boards
+    lmq-sim-rf-board=lmq-sim-rf-board lmq-sim-rssi-board=lmq-sim-rssi-board
+    lmq-sim-dfu-device=lmq-sim-dfu-device)
+if(LMQ_DFU_COMMAND_LINE)
+  list(APPEND LMQ_PROGRAM_TARGETS lmq472x-dfu=LMQ472xDfu)
+endif()
+set(LMQ_PROGRAMS)
+set(LMQ_PROGRAM_DEPS)
+foreach(entry ${LMQ_PROGRAM_TARGETS})
+  string(REPLACE "=" ";" pair ${entry})
+  list(GET pair 0 name)
+  list(GET pair 1 target)
+  list(APPEND LMQ_PROGRAMS "${name}=$<TARGET_FILE:${target}>")
+  list(APPEND LMQ_PROGRAM_DEPS ${target})
+endforeach()
+string(REPLACE ";" "|" LMQ_PROGRAMS "${LMQ_PROGRAMS}")
+lmq_add_test(test_program_options SOURCES ${LMQ_DIR}/test_program_options.cpp)
+target_compile_definitions(test_program_options PRIVATE LMQ_PROGRAMS="${LMQ_PROGRAMS}")
+add_dependencies(test_program_options ${LMQ_PROGRAM_DEPS})

@@ -69,9 +69,11 @@ void TestPinoutBuiltin::toolRejects_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no arguments") << QStringList{} << 2 << "usage";
-    QTest::newRow("unknown option") << QStringList{"--fast", "bad.json"} << 2 << "usage";
-    QTest::newRow("two inputs") << QStringList{"a.json", "b.json"} << 2 << "usage";
+    QTest::newRow("no arguments") << QStringList{} << 2 << "no library given (see lmq-pinout-pack --help)";
+    QTest::newRow("unknown option") << QStringList{"--fast", "bad.json"} << 2 << "unknown option \"--fast\"";
+    QTest::newRow("two inputs") << QStringList{"a.json", "b.json"} << 2 << "one library only";
+    QTest::newRow("check with output")
+        << QStringList{"--check", "a.json", "-o", "a.pack"} << 2 << "--check only checks";
     QTest::newRow("missing file") << QStringList{"--check", "none.json"} << 1 << "does not exist";
     QTest::newRow("invalid library") << QStringList{"--check", "bad.json"} << 1
                                      << "mark 4 names no packaging";

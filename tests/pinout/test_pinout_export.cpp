@@ -123,7 +123,8 @@ void TestPinoutExport::usage() {
     const Run r = runExport(args, dir);
     QCOMPARE(r.code, code);
     if (code == 2)
-        QVERIFY(r.err.contains("usage: lmq-pinout-export"));
+        QVERIFY2(r.err.endsWith("(see lmq-pinout-export --help)\n") && r.err.count('\n') == 1,
+                 qPrintable(r.err));
 }
 
 // Overlay, PDF and picture of one file; the tool's settings file in the

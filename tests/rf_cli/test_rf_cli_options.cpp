@@ -2,6 +2,8 @@
 #include "rf_cli/rf_cli_csv.h"
 #include "rf_cli/rf_cli_options.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 class TestRfCliOptions : public QObject {
@@ -16,6 +18,8 @@ private slots:
     void channelLists();
     void packetErrorRate_data();
     void packetErrorRate();
+    void perAsWritten_data();
+    void perAsWritten();
     void csvLine();
 };
 
@@ -129,6 +133,8 @@ void TestRfCliOptions::refuses_data() {
                                      << "--csv belongs to per";
     QTest::newRow("unknown option") << "rx --port p --fast"
                                     << "unknown option";
+    QTest::newRow("rx for no time") << "rx --port p --time 0"
+                                    << "rx counts for --time seconds";
 }
 
 void TestRfCliOptions::refuses() {
@@ -192,6 +198,34 @@ void TestRfCliOptions::packetErrorRate() {
     QFETCH(int, received);
     QFETCH(double, per);
     QVERIFY(qAbs(RfCli::packetErrorRate(sent, received) - per) < 1e-12);
+}
+
+// The text a JSON record carries for a PER: the value as a person reads it,
+// not the binary neighbour that 1 - received / sent lands on.
+void TestRfCliOptions::perAsWritten_data() {
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("received");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("2.5 percent") << 1000 << 975 << "0.025";
+    QTest::newRow("1.2 percent") << 1000 << 988 << "0.012";
+    QTest::newRow("one of three") << 3 << 2 << "0.333333";
+    QTest::newRow("one of 65535") << 65535 << 65534 << "1.52590e-05";
+    QTest::newRow("none lost") << 400 << 400 << "0";
+    QTest::newRow("all lost") << 400 << 0 << "1";
+}
+
+void TestRfCliOptions::perAsWritten() {
+    QFETCH(int, sent);
+    QFETCH(int, received);
+    QFETCH(QString, text);
+    QJsonObject record;
+    record["per"] = RfCli::roundSignificant(RfCli::packetErrorRate(sent, received));
+    const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    const double expected = text.toDouble();
+    QVERIFY2(json == "{\"per\":" + QByteArray::number(expected, 'g', 6) + "}" ||
+                 json == "{\"per\":" + text.toUtf8() + "}",
+             json.constData());
+    QCOMPARE(QJsonDocument::fromJson(json).object()["per"].toDouble(), expected);
 }
 
 void TestRfCliOptions::csvLine() {

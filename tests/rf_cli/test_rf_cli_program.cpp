@@ -7,6 +7,9 @@
 #include "rf_test_board/rf_test_board_serial.h"
 #include "rssi_board/rssi_board_sim.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -93,6 +96,7 @@ private slots:
     void exitCodes();
     void vanishMidSweepKeepsFinishedRows();
     void ctrlCEndsTestOnBoard();
+    void ctrlCInJsonKeepsRecords();
     void btsnoopDecodes();
     void hidSeamSweep();
     void hidAcrossProcesses();
@@ -100,6 +104,7 @@ private slots:
     void rssiStreamUntilStopped();
     void wrongBytesCostOneCommand_data();
     void wrongBytesCostOneCommand();
+    void rssiJsonUntilStopped();
 
 private:
     QTemporaryDir air_dir;
@@ -128,6 +133,7 @@ void TestRfCliProgram::txRxCarrierRun() {
 
     QCOMPARE(rx.code, 0);
     const QJsonObject rx_obj = QJsonDocument::fromJson(rx.out.toUtf8()).object();
+    QCOMPARE(rx_obj["schema"].toInt(), 1);
     QCOMPARE(rx_obj["test"].toString(), QString("rx"));
     QCOMPARE(rx_obj["result"].toString(), QString("pass"));
     // 0.5 s at one packet per 625 us is 800 packets.
@@ -279,6 +285,43 @@ void TestRfCliProgram::ctrlCEndsTestOnBoard() {
     QVERIFY(rx.readAllStandardError().contains("stopped; the test was ended on the board"));
     QCOMPARE(board.board().mode(), RfTestBoard::Mode::Idle);
     QCOMPARE(board.board().receivedPackets().last(), QByteArray::fromHex("011F2000"));
+}
+
+// A sweep cut short by Ctrl+C: every row finished before it stands, whole,
+// and a last record says the run stopped.
+void TestRfCliProgram::ctrlCInJsonKeepsRecords() {
+    AirPair pair(QStringLiteral("stop-json"), 0.1);
+    QProcess per;
+    per.start(LMQ_RF_EXE, {"per", "--tx", pair.a.portName(), "--rx", pair.b.portName(), "--channels", "0-39",
+                           "--packets", "400", "--json"});
+    QVERIFY(per.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += per.readAllStandardOutput()).count('\n') >= 2, 20000);
+    ::kill(static_cast<pid_t>(per.processId()), SIGINT);
+    QVERIFY(per.waitForFinished(5000));
+    QCOMPARE(per.exitCode(), 1);
+    out += per.readAllStandardOutput();
+    QVERIFY(out.endsWith('\n'));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QVERIFY2(lines.size() >= 3 && lines.size() < 41, out.constData());
+    for (int i = 0; i < lines.size(); ++i) {
+        QJsonParseError error;
+        const QJsonObject rec = QJsonDocument::fromJson(lines[i], &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, lines[i].constData());
+        QCOMPARE(rec["schema"].toInt(), 1);
+        QCOMPARE(rec["test"].toString(), QString("per"));
+        if (i + 1 < lines.size()) {
+            QCOMPARE(rec["channel"].toInt(), i);
+            QCOMPARE(rec["result"].toString(), QString("pass"));
+            // At most 6 significant digits: 400 packets give steps of 0.0025.
+            const QByteArray per_text = lines[i].mid(lines[i].indexOf("\"per\":") + 6).split(',').first();
+            QVERIFY2(per_text.size() <= 8, lines[i].constData());
+        } else {
+            QCOMPARE(rec["result"].toString(), QString("stopped"));
+            QVERIFY(rec["error"].toString().contains("stopped"));
+        }
+    }
+    QCOMPARE(pair.a.board().mode(), RfTestBoard::Mode::Idle);
 }
 
 void TestRfCliProgram::btsnoopDecodes() {
@@ -513,6 +556,40 @@ void TestRfCliProgram::wrongBytesCostOneCommand() {
     const Run carrier = runRf({"carrier", "--port", board.portName(), "--channel", "5", "--time", "0.1"});
     QVERIFY2(carrier.code == 0, qPrintable(carrier.out + carrier.err));
     QVERIFY(carrier.out.contains("test=carrier"));
+}
+
+void TestRfCliProgram::rssiJsonUntilStopped() {
+    RssiBoardSim board(7);
+    QVERIFY(board.start());
+    QProcess p;
+    p.start(LMQ_RSSI_EXE, {"collect", "--port", board.portName(), "--channels", "3-5", "--json"});
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).count('\n') >= 3, 10000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitCode(), 0);
+    out += p.readAllStandardOutput();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QVERIFY(lines.size() >= 4);
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QJsonObject scan = QJsonDocument::fromJson(lines[i]).object();
+        QCOMPARE(scan["schema"].toInt(), 1);
+        QCOMPARE(scan["scan"].toInt(), i + 1);
+        QVERIFY(qAbs(scan["time_ms"].toDouble() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        const QJsonArray channels = scan["channels"].toArray();
+        QCOMPARE(channels.size(), 3);
+        for (int c = 0; c < 3; ++c) {
+            const QJsonObject ch = channels[c].toObject();
+            QCOMPARE(ch["channel"].toInt(), 3 + c);
+            QCOMPARE(ch["freq_mhz"].toInt(), 2408 + 2 * c);
+            QVERIFY(ch["rssi_dbm"].isNull() || ch["rssi_dbm"].toInt() < 0);
+        }
+    }
+    const QJsonObject last = QJsonDocument::fromJson(lines.last()).object();
+    QCOMPARE(last["schema"].toInt(), 1);
+    QCOMPARE(last["result"].toString(), QString("stopped"));
+    QCOMPARE(last["scans"].toInt(), lines.size() - 1);
 }
 
 QTEST_GUILESS_MAIN(TestRfCliProgram)

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""close_window.py TITLE_PART [TIMEOUT_S]: waits for a top-level X window whose
-title holds TITLE_PART and asks it to close the way a window manager does
-(WM_DELETE_WINDOW), so the program takes its normal close path.
+"""close_window.py TITLE_PART [TIMEOUT_S] [--print-class]: waits for a top-level X
+window whose title holds TITLE_PART and asks it to close the way a window manager
+does (WM_DELETE_WINDOW), so the program takes its normal close path. With
+--print-class it first prints the window's WM_CLASS class name (what a desktop
+entry's StartupWMClass must match) on standard output.
 Exit 0 when the message was sent, 1 when no such window appeared."""
 import sys
 import time
@@ -27,13 +29,19 @@ def find(d, part):
 
 
 def main():
-    part = sys.argv[1]
-    timeout = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
+    args = [a for a in sys.argv[1:] if a != "--print-class"]
+    print_class = len(args) != len(sys.argv) - 1
+    part = args[0]
+    timeout = float(args[1]) if len(args) > 1 else 20.0
     d = display.Display()
     end = time.time() + timeout
     while time.time() < end:
         w = find(d, part)
         if w is not None:
+            if print_class:
+                wm_class = w.get_wm_class()
+                print(wm_class[1] if wm_class else "")
+                sys.stdout.flush()
             protocols = d.intern_atom("WM_PROTOCOLS")
             delete = d.intern_atom("WM_DELETE_WINDOW")
             ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))

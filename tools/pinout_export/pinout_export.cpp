@@ -11,6 +11,7 @@
 #include "pinout/pinout_outputs.h"
 #include "pinout/pinout_picture.h"
 #include "pinout/pinout_report.h"
+#include "version/cli_info.h"
 #include "version/version.h"
 
 #include <QGuiApplication>
@@ -20,17 +21,24 @@
 namespace {
 
 const char kUsage[] =
-    "usage: lmq-pinout-export <config.ini> [--overlay F] [--pdf F] [--png F] [--lang en|cn] "
-    "[--strict]\n"
+    "Usage: lmq-pinout-export CONFIG.ini [--overlay F] [--pdf F] [--png F] [--lang en|cn] [--strict]\n"
+    "\n"
+    "Writes the pinout tab's outputs for a pin configuration file (saved by the tab's File menu)\n"
+    "without a window: the device-tree overlay, the PDF report and the chip picture.\n"
+    "\n"
+    "Options:\n"
     "  --overlay F  device-tree overlay\n"
     "  --pdf F      PDF report\n"
     "  --png F      chip picture\n"
-    "  --lang       language of the report (default cn, as the tool starts)\n"
+    "  --lang L     language of the report, en or cn (default cn, as the tool starts)\n"
     "  --strict     fail when the file's chip index, selection or configuration\n"
     "               does not fit and defaults stand in, or a configuration\n"
     "               entry lies outside the choices of its row\n"
-    "outputs are written together: on failure none is replaced\n"
-    "exit status: 0 done, 1 failed (reason on standard error), 2 usage\n";
+    "  -h, --help   this help\n"
+    "  --version    the version\n"
+    "\n"
+    "Outputs are written together: on failure none is replaced.\n"
+    "Exit status: 0 done, 1 failed (reason on standard error), 2 usage.\n";
 
 struct Options {
     QString config;
@@ -40,6 +48,7 @@ struct Options {
     int language = LGM_CN;
     bool strict = false;
     bool help = false;
+    bool version = false;
 };
 
 void err(const QString& text) {
@@ -86,6 +95,8 @@ bool parseArgs(const QStringList& args, Options* opt, QString* why) {
             opt->strict = true;
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             opt->help = true;
+        } else if (a == QLatin1String("--version")) {
+            opt->version = true;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             *why = QStringLiteral("unknown option ") + a;
             return false;
@@ -96,7 +107,7 @@ bool parseArgs(const QStringList& args, Options* opt, QString* why) {
             return false;
         }
     }
-    if (opt->config.isEmpty() && !opt->help) {
+    if (opt->config.isEmpty() && !opt->help && !opt->version) {
         *why = QStringLiteral("no configuration file");
         return false;
     }
@@ -231,14 +242,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     Options opt;
     QString why;
-    if (!parseArgs(QCoreApplication::arguments(), &opt, &why)) {
-        err(why);
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (!parseArgs(QCoreApplication::arguments(), &opt, &why))
+        return CliInfo::usageError("lmq-pinout-export", why);
     if (opt.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (opt.version)
+        return CliInfo::printVersion("lmq-pinout-export");
     return run(opt);
 }

@@ -109,8 +109,8 @@ void DfuFaceDlg::outputDfuExeClicked() {
     // The worker writes from this copy only, never from the widgets or the
     // live image, which a reload may change meanwhile.
     export_inputs = packageInputs();
-    export_protect = {QCoreApplication::applicationFilePath(),
-                      QFileInfo(gol.face_cfg->fileName()).absoluteFilePath(), open_ini_path};
+    export_protect = QStringList{QCoreApplication::applicationFilePath(),
+                                 QFileInfo(gol.face_cfg->fileName()).absoluteFilePath(), open_ini_path};
     if (dfu_program && dfu_program->isExist())
         export_protect << dfu_program->file_path;
     setFaceEnable(MODE_OUTPUT, false);

@@ -257,11 +257,13 @@ void TestPinoutExport::allOrNothing() {
     QCOMPARE(readFile(dir + "/out/r.pdf"), QByteArray("old pdf"));
     if (png == "fifo" || png == "socket")
         QCOMPARE(nodeKind(dir + "/node"), png);
-    QStringList out = QDir(dir + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList out =
+        QDir(dir + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     out.sort();
     QStringList expected{"b.overlay", "r.pdf"};
     if (png == "fifo" || png == "socket" || png == "folder")
         expected << "c.png";
+    expected.sort();
     QCOMPARE(out, expected);
 }
 

@@ -100,7 +100,7 @@ void TestWriteTargets::throughLinks() {
     QTemporaryDir tmp;
     const QString target = tmp.filePath("real/t");
     QVERIFY(makeNode(target, kind, "old"));
-    const QString link = tmp.filePath("out/link");
+    const QString link = tmp.filePath("out/link.bin"); // a suffix: the pack writer adds none then
     QVERIFY(QDir().mkpath(tmp.filePath("out")));
     QVERIFY(QFile::link(target, link));
     const bool regular = kind == "file";
@@ -113,7 +113,8 @@ void TestWriteTargets::throughLinks() {
     QCOMPARE(nodeKind(target), regular ? QString("file") : kind);
     if (regular)
         QVERIFY(readFile(target) != "old");
-    QCOMPARE(QDir(tmp.filePath("real")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(tmp.filePath("real"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList{"t"});
 }
 

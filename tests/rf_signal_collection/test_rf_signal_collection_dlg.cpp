@@ -249,19 +249,23 @@ void TestRfSignalCollectionDlg::stopAndCloseStopCollection() {
 
 void TestRfSignalCollectionDlg::refusedStart_data() {
     QTest::addColumn<int>("answer");
-    QTest::newRow("refused") << int(RssiBoardSim::Answer::Refuse);
-    QTest::newRow("silent") << int(RssiBoardSim::Answer::Silent);
+    QTest::addColumn<QString>("status");
+    QTest::newRow("refused") << int(RssiBoardSim::Answer::Refuse) << "Communication failure!";
+    // Not a single frame came back: the text says what is most likely wrong.
+    QTest::newRow("silent") << int(RssiBoardSim::Answer::Silent)
+                            << "Communication failure! no RSSI frames: is this the RSSI viewer board?";
 }
 
 void TestRfSignalCollectionDlg::refusedStart() {
     QFETCH(int, answer);
+    QFETCH(QString, status);
     openPort();
     board->setStartAnswer(RssiBoardSim::Answer(answer));
     ui().collectionCtrlButton->click();
     QVERIFY(!dlg->isCollecting());
     QCOMPARE(board->startCommands(), 3);
     QCOMPARE(dlg->statusCode(), 2);
-    QCOMPARE(dlg->statusText(), QStringLiteral("Communication failure!"));
+    QCOMPARE(dlg->statusText(), status);
     QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Start collecting"));
     QVERIFY(ui().startChCBox->isEnabled());
     QVERIFY(dlg->isPortOpen());

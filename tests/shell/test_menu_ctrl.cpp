@@ -15,6 +15,7 @@
 #include "serial_port/serial_port_ctrl.h"
 #include "settings/config_option_dlg.h"
 #include "test_util.h"
+#include "update/version_update.h"
 #include "version/version.h"
 
 #include <QAction>
@@ -194,7 +195,7 @@ void TestMenuCtrl::dispatchPositions_data() {
     QTest::newRow("View 1 current") << "view" << 0 << 1 << "nothing";
     QTest::newRow("Settings 0 options") << "settings" << 0 << 0 << "options";
     QTest::newRow("Help 0 guide") << "help" << 0 << 0 << "guide";
-    QTest::newRow("Help 1 update check") << "help" << 0 << 1 << "nothing";
+    QTest::newRow("Help 1 update check") << "help" << 0 << 1 << "update check";
     QTest::newRow("Help 2 About") << "help" << 0 << 2 << "about";
 }
 
@@ -238,6 +239,18 @@ void TestMenuCtrl::dispatchPositions() {
         QTRY_VERIFY(rig->main().findChild<QDialog*>(QStringLiteral("about")));
     } else if (outcome == QLatin1String("guide")) {
         QTRY_COMPARE(rig->openerLog(), QStringList{guide});
+    } else if (outcome == QLatin1String("update check")) {
+        // The server is asked in the background; a build without an update
+        // key asks nothing and says so at once.
+        QVERIFY(rig->main().version_update);
+        if (rig->main().version_update->settings().hasKey()) {
+            QVERIFY(rig->boxes.isEmpty());
+        } else {
+            QCOMPARE(rig->boxes.size(), 1);
+            QCOMPARE(rig->boxes[0].title, en(CHECK_UPDATE_STR));
+            QCOMPARE(rig->boxes[0].text, en(UPDATE_NO_KEY_STR));
+        }
+        QVERIFY(rig->dialogs.isEmpty());
     } else {
         QCOMPARE(this->menu().view_bar, view_before);
         QCOMPARE(gol.language->getIntModel(), int(LGM_EN));

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "fun/fun.h"
+#include "fun/sha256.h"
 #include "gol.h"
 #include "platform/platform.h"
 #include "update/http_fetch.h"
@@ -9,7 +10,6 @@
 #include "update/update_signature.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -126,7 +126,7 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
         qInfo().noquote() << "update file not written:" << file.errorString();
         return result;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 total = -1;
     qint64 written = 0;
     ProgressGate gate{progress, {}};
@@ -146,7 +146,7 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
         [&](const char* data, qint64 n) {
             if (written + n > total || file.write(data, n) != n)
                 return false;
-            hash.addData(data, static_cast<int>(n));
+            hash.addData(data, n);
             written += n;
             gate.report(total, written, false);
             return true;

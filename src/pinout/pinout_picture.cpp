@@ -2,10 +2,8 @@
 
 #include "pinout/pinout_outputs.h"
 #include "pinout/pinout_paint.h"
+#include "pinout/png_encode.h"
 #include "res/icon.h"
-
-#include <QBuffer>
-#include <QImageWriter>
 
 namespace PinoutPicture {
 
@@ -38,14 +36,8 @@ bool savePicture(const QString& path, const QImage& image, QString* why) {
         return false;
     }
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        if (why)
-            *why = writer.errorString();
+    if (!PngEncode::encode(image, &bytes, why))
         return false;
-    }
     return PinoutOutputs::saveFile(path, bytes, why);
 }
 

@@ -217,7 +217,10 @@ void RfBaseTest::waitWhile(const std::atomic<bool>& flag) {
     const auto done = [&] { return !flag.load() || isAborting(); };
     std::unique_lock<std::mutex> lock(wait_mutex);
     if (tls_runner_worker) {
-        wait_cond.wait(lock, done);
+        // Woken by clearFlag; the slice only bounds a flag cleared some
+        // other way.
+        while (!wait_cond.wait_for(lock, std::chrono::milliseconds(100), done)) {
+        }
         return;
     }
     // A stop on the GUI thread gives the runner's step a few seconds; a

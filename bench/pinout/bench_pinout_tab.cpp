@@ -4,6 +4,7 @@
 // page), one paint at 1920 x 1080, one hit test, a pointer move over the same
 // pin, a chip type change with every pane rebuilt and a language switch.
 // A plain timing program: run it by hand, build/bench/bench_pinout_tab.
+#include "../bench_clock.h"
 #include "config/config.h"
 #include "gol.h"
 #include "language/languge.h"
@@ -40,25 +41,30 @@ bool writePack(const QString& path, const QByteArray& json) {
 
 struct Stats {
     double median = 0, p99 = 0, max = 0;
+    double cpu_median = 0; // this thread's CPU time
 };
 
 Stats measure(int runs, const std::function<void()>& fn, const std::function<void()>& setup = {}) {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
         if (setup)
             setup();
+        const double c0 = bench::threadCpuMs();
         t.start();
         fn();
         ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(bench::threadCpuMs() - c0);
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.back(),
+            cpu[cpu.size() / 2]};
 }
 
 void report(const char* what, const Stats& s, const char* target) {
-    std::printf("%-52s median %8.3f ms  p99 %8.3f ms  max %8.3f ms   (%s)\n", what, s.median, s.p99, s.max,
-                target);
+    std::printf("%-44s median %8.3f ms  p99 %8.3f ms  max %8.3f ms  CPU median %8.3f ms  (%s) %s\n", what,
+                s.median, s.p99, s.max, s.cpu_median, target, bench::Load().text);
 }
 
 int chipIndex(PointoutDlg& dlg, const QString& name) {
@@ -113,7 +119,21 @@ void benchChip(PointoutDlg& dlg, const QString& name, int other) {
                        QPainter p(&img);
                        ChipPaint::paintChip(p, img.size(), view->input(), fonts, geo, pv, QImage());
                    }),
-           "< 8");
+           "CPU <= 4");
+
+    // The same at the chip's natural size (k = 1): full-size texts.
+    ChipPaintView natural = pv;
+    natural.view.scale = 1 / geo.k;
+    report("one paint 1920x1080 at natural size",
+           measure(100,
+                   [&] {
+                       img.fill(Qt::white);
+                       QPainter p(&img);
+                       ChipPaint::paintChip(p, img.size(), view->input(), fonts, geo, natural, QImage());
+                   }),
+           "CPU <= 4");
+    report("texts measured and prepared (once per chip)",
+           measure(20, [&] { ChipPaintFonts::make(view->input().pins_fun); }), "");
 
     // Hit tests over a grid of pointer positions (per test).
     std::vector<QPointF> pts;

@@ -7,6 +7,7 @@
 //    the requested time for receiver and carrier tests), median of 30.
 // 2. A packet error rate sweep of 40 channels x 2 PHYs x 100 packets on a
 //    shared air, against the sum of the packet times (count x interval).
+#include "../bench_clock.h"
 #include "rf_cli/rf_cli_options.h"
 #include "rf_cli/rf_cli_run.h"
 #include "rf_test_board/rf_test_board_hid.h"
@@ -124,16 +125,21 @@ int main(int argc, char** argv) {
     if (!a.open() || !b.open())
         return 1;
     QElapsedTimer t;
+    bench::printLoad("sweep starts:");
+    const double cpu0 = bench::processCpuMs();
     t.start();
     int code = 0;
     const auto rows = runJson({"per", "--tx", a.portName(), "--rx", b.portName(), "--channels", "0-39",
                                "--phys", "1M,2M", "--packets", "100", "--no-rssi"},
                               nullptr, &code);
     const double wall = t.elapsed() / 1000.0;
+    const double cpu = (bench::processCpuMs() - cpu0) / 1000.0;
     // 37-byte packets: 376 us on LE 1M, 192 us on LE 2M, both in 625 us intervals.
     const double packets_s = 40 * 2 * 100 * 625e-6;
     std::printf("\nPER sweep 40 channels x 2 PHYs x 100 packets on a shared air (exit %d, %d rows):\n", code,
                 int(rows.size()));
-    std::printf("  wall %.3f s, sum of packet times %.3f s, ratio %.3f\n", wall, packets_s, wall / packets_s);
+    std::printf("  wall %.3f s, sum of packet times %.3f s, ratio %.3f (target <= 1.1)\n", wall, packets_s,
+                wall / packets_s);
+    std::printf("  process CPU %.3f s (tool and both simulated boards), %s\n", cpu, bench::Load().text);
     return code == 0 && rows.size() == 80 ? 0 : 1;
 }

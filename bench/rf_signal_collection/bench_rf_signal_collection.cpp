@@ -3,6 +3,7 @@
 // history, plus one redraw of the chart (80 bars, 40 labels) and of the full
 // 200 x 40 waterfall under it, offscreen. The reports come through a real
 // pseudo-terminal into the link's receive buffer.
+#include "../bench_clock.h"
 #include "config/config.h"
 #include "gol.h"
 #include "main_face/gui_init.h"
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
         // label.
         std::mt19937 rng(3);
         std::uniform_int_distribution<int> dbm(-100, -25);
-        Stats tick, redraw, waterfall, both;
+        Stats tick, redraw, waterfall, both, both_cpu;
+        bench::printLoad("before:");
         for (int round = 0; round < kRounds; ++round) {
             QByteArray burst;
             for (int r = 0; r < kReportsPerTick; ++r) {
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
             board.write(burst);
             QThread::msleep(30); // into the link's receive buffer
             QElapsedTimer t;
+            const double cpu0 = bench::threadCpuMs();
             t.start();
             dlg.checkCollection();
             const qint64 t_tick = t.nsecsElapsed();
@@ -109,6 +112,7 @@ int main(int argc, char** argv) {
             const qint64 t_bars = t.nsecsElapsed();
             const QPixmap history = dlg.waterfallView()->grab();
             const qint64 t_all = t.nsecsElapsed();
+            const double cpu = bench::threadCpuMs() - cpu0;
             if (round == 0 && dlg.chartView()->barLabels().size() != 40) {
                 std::fprintf(stderr, "expected 40 labels, got %d\n", dlg.chartView()->barLabels().size());
                 return 1;
@@ -123,6 +127,7 @@ int main(int argc, char** argv) {
             redraw.ms.push_back((t_bars - t_tick) / 1e6);
             waterfall.ms.push_back((t_all - t_bars) / 1e6);
             both.ms.push_back(t_all / 1e6);
+            both_cpu.ms.push_back(cpu);
         }
         std::printf("%d reports per tick, chart %dx%d, %d rounds\n", kReportsPerTick,
                     dlg.chartView()->plot()->width(), dlg.chartView()->plot()->height(), kRounds - kWarmUp);
@@ -131,6 +136,9 @@ int main(int argc, char** argv) {
         redraw.print("redraw (80 bars, 40 labels)");
         waterfall.print("redraw (200 x 40 waterfall)");
         both.print("tick + bars + waterfall");
+        both_cpu.print("the same, GUI thread CPU");
+        std::printf("target: tick + bars + waterfall p95 <= 8 ms\n");
+        bench::printLoad("after:");
         dlg.closeStopCollection();
     }
     board.close();

@@ -1,9 +1,11 @@
 // Self-update timings against a local server (tests/update/update_server.py):
 //   check: request to parsed reply, median of 50 (target: at most 50 ms)
 //   menu: check-update click to the question box, median of 20 (100 ms)
-//   download: 64 MiB signed file, digest and signature included (50 MB/s)
+//   download: 64 MiB signed file, digest and signature included: at most
+//             6 ms of the tool's CPU per MB; 100 MB/s wall on a quiet machine
 //   stall: longest GUI-thread gap while the menu check, the menu download
 //          with its progress dialog and an unpack run (16 ms)
+#include "../bench_clock.h"
 #include "gol.h"
 #include "main_face/gui_init.h"
 #include "main_face/main_dlg.h"
@@ -107,19 +109,19 @@ int main(int argc, char* argv[]) {
     {
         VersionUpdate vu(s);
         int calls = 0;
-        QElapsedTimer t;
-        t.start();
-        const std::clock_t cpu0 = std::clock();
+        const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
         const DownloadResult r = vu.downloadUpdateFile(
             http.url(QStringLiteral("/files/big.zip")), [&](qint64, qint64) { ++calls; }, tmp.path());
-        const double sec = t.nsecsElapsed() / 1e9;
-        const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-        std::printf("download: 64 MiB in %.3f s = %.1f MB/s (tool CPU %.3f s = %.1f MB per CPU second), "
-                    "%d progress calls, ok %d (target >= 50 MB/s)\n",
-                    sec, big.size() / 1e6 / sec, cpu, big.size() / 1e6 / cpu, calls, r.ok);
+        const double wall = bench::wallMs() - wall0, cpu = bench::processCpuMs() - cpu0;
+        const double mb = big.size() / 1e6;
+        std::printf("download: 64 MiB, wall %.0f ms = %.1f MB/s, tool CPU %.0f ms = %.2f ms/MB, %d progress "
+                    "calls, ok %d (target <= 6 ms/MB CPU; >= 100 MB/s wall on a quiet machine) %s\n",
+                    wall, mb / (wall / 1e3), cpu, cpu / mb, calls, r.ok, bench::Load().text);
         QFile::remove(r.path);
     }
 
+    if (argc > 1 && QByteArray(argv[1]) == "--download-only")
+        return 0;
     // GUI: menu click to box, and stalls.
     guiInit(&app);
     {

@@ -8,4 +8,4 @@ lmq_core_module(dfu SOURCES
   ${LMQ_DIR}/dfu_update_engine.h ${LMQ_DIR}/dfu_update_engine.cpp
   ${LMQ_DIR}/dfu_update_steps.cpp
   ${LMQ_DIR}/dfu_package.h ${LMQ_DIR}/dfu_package.cpp
-  DEPS lmq_hid)
+  DEPS lmq_hid ZLIB::ZLIB)

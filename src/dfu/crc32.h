@@ -20,7 +20,4 @@ public:
     quint32 calcCrc32(const QByteArray& datas, int mode = ONCE_CALC_MODE);
 
     quint32 crc32_value = 0;
-
-private:
-    static const quint32* table();
 };

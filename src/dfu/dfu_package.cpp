@@ -8,6 +8,8 @@
 #include <QTextCodec>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 
 struct TrailRange {
@@ -52,6 +54,13 @@ bool fail(QString* why, const QString& text) {
     if (why)
         *why = text;
     return false;
+}
+
+// size bytes of d from at, unscrambled without an intermediate copy.
+QByteArray unscrambled(const QByteArray& d, qint64 at, qint64 size) {
+    QByteArray out(int(size), Qt::Uninitialized);
+    DfuPackage::scrambleSum(d.constData() + at, size, out.data());
+    return out;
 }
 
 } // namespace
@@ -133,6 +142,23 @@ quint32 byteSum(const char* datas, qint64 size, quint32 sum) {
     return sum;
 }
 
+quint32 scrambleSum(const char* datas, qint64 size, char* out, quint32 sum) {
+    const auto* p = reinterpret_cast<const uchar*>(datas);
+    auto* o = reinterpret_cast<uchar*>(out);
+    constexpr qint64 kBlock = 1 << 16; // as in byteSum: lanes never overflow
+    for (qint64 at = 0; at < size; at += kBlock) {
+        const qint64 end = qMin(size, at + kBlock);
+        quint32 lanes = 0;
+        for (qint64 i = at; i < end; ++i) {
+            const uchar b = p[i] ^ DfuProgram::ENCODE_BYTE_KEY;
+            o[i] = b;
+            lanes += b;
+        }
+        sum += lanes;
+    }
+    return sum;
+}
+
 quint32 byteSum(const QByteArray& datas, quint32 sum) {
     return byteSum(datas.constData(), datas.size(), sum);
 }
@@ -146,14 +172,21 @@ bool buildPayload(const DfuPackageInputs& in, quint32 downloader_sum, QByteArray
     if (in.image.isEmpty() || !encodeTitle(in.title, &title))
         return false;
     const QByteArray cfg = getCfgEncodeBytes(in.settings);
-    QByteArray out;
-    out.reserve(TITLE_SIZE + in.image.size() + cfg.size() + TAIL_SIZE);
-    out.append(title);
-    out.append(DfuProgram::encodeDatas(in.image));
-    out.append(DfuProgram::encodeDatas(cfg));
-    out.append(DfuProgram::encodeSize(in.image.size()));
-    out.append(DfuProgram::encodeSize(cfg.size()));
-    out.append(le32(~byteSum(out, downloader_sum)));
+    // Written straight into the payload and summed as it is written: one
+    // pass over the image, no scrambled copy in between.
+    QByteArray out(TITLE_SIZE + in.image.size() + cfg.size() + TAIL_SIZE, Qt::Uninitialized);
+    char* at = out.data();
+    std::memcpy(at, title.constData(), TITLE_SIZE);
+    quint32 sum = byteSum(title, downloader_sum);
+    at += TITLE_SIZE;
+    sum = scrambleSum(in.image.constData(), in.image.size(), at, sum);
+    at += in.image.size();
+    sum = scrambleSum(cfg.constData(), cfg.size(), at, sum);
+    at += cfg.size();
+    const QByteArray sizes = DfuProgram::encodeSize(in.image.size()) + DfuProgram::encodeSize(cfg.size());
+    std::memcpy(at, sizes.constData(), 8);
+    sum = byteSum(sizes, sum);
+    qToLittleEndian<quint32>(~sum, at + 8);
     *payload = out;
     return true;
 }
@@ -209,13 +242,13 @@ DfuPackageContents parsePackage(const QByteArray& file) {
     const qint64 title_at = downloader_size;
     const qint64 image_at = title_at + TITLE_SIZE;
     const qint64 cfg_at = image_at + image_size;
-    if (!parseCfgBytes(DfuProgram::encodeDatas(file.mid(int(cfg_at), int(cfg_size))), &c.settings)) {
+    if (!parseCfgBytes(unscrambled(file, cfg_at, cfg_size), &c.settings)) {
         c.error = QStringLiteral("download package settings unreadable");
         return c;
     }
     c.downloader_size = downloader_size;
     c.title = decodeTitle(file.mid(int(title_at), TITLE_SIZE));
-    c.image = DfuProgram::encodeDatas(file.mid(int(image_at), int(image_size)));
+    c.image = unscrambled(file, image_at, image_size);
     c.ok = true;
     return c;
 }

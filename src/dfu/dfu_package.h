@@ -65,6 +65,9 @@ bool parseCfgBytes(const QByteArray& block, DfuPackageSettings* settings);
 quint32 byteSum(const QByteArray& datas, quint32 sum = 0);
 quint32 byteSum(const char* datas, qint64 size, quint32 sum = 0);
 quint32 calcCheckSumCrc(const QByteArray& datas);
+// Scrambles size bytes into out (DfuProgram::encodeDatas) and adds the
+// scrambled bytes to sum, in one pass.
+quint32 scrambleSum(const char* datas, qint64 size, char* out, quint32 sum = 0);
 
 // The payload appended to the downloader; empty with false when the title
 // is not GB2312. The checksum covers the downloader too, so it is computed

@@ -1,7 +1,7 @@
 #include "dfu/dfu_program.h"
 
 #include "fun/fun.h"
-#include <QCryptographicHash>
+#include "fun/sha256.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -95,8 +95,7 @@ bool DfuProgram::checkProgramFile(const QByteArray& datas) {
     const qint64 signed_size = qint64(head.ih_hdr_size) + head.ih_img_size;
     if (qint64(datas.size()) < signed_size + DIGEST_OFFSET + DIGEST_SIZE)
         return false;
-    const QByteArray digest =
-        QCryptographicHash::hash(datas.left(int(signed_size)), QCryptographicHash::Sha256);
+    const QByteArray digest = Sha256::hash(datas.constData(), signed_size);
     if (digest != datas.mid(int(signed_size) + DIGEST_OFFSET, DIGEST_SIZE))
         return false;
     dfu_head = head;

@@ -13,6 +13,13 @@ const QColor kNameColor(255, 255, 255);
 const QColor kBoxFill(200, 255, 0);
 const QColor kBoxText(50, 50, 50);
 
+// Laid out at its first paint, for the painter's font and transform then.
+QStaticText staticText(const QString& text) {
+    QStaticText t(text);
+    t.setTextFormat(Qt::PlainText);
+    return t;
+}
+
 QFont timesFont(int pixel_size, bool bold) {
     QFont f(QStringLiteral("Times New Roman"));
     f.setPixelSize(pixel_size);
@@ -119,9 +126,15 @@ struct Painter {
         p.restore();
     }
 
+    // Whether the prepared texts belong to this input's pins.
+    bool prepared() const {
+        return f.pin_name_texts.size() == in.pins_fun.size() && f.fun_texts.size() == in.pins_fun.size();
+    }
+
     void numbers() {
         const QFontMetricsF fm(f.plain);
         const double k = geo.k, h23 = 2 * geo.H / 3;
+        const int numbered = f.number_texts.size();
         p.save();
         p.setFont(f.plain);
         p.setPen(kMarkColor);
@@ -129,8 +142,10 @@ struct Painter {
             const int turn = PinoutGeometry::textTurn(geo, side, v.view.rotate);
             const bool column = side == 0 || (geo.mode == 1 ? side == 1 : side == 2);
             for (int pos = 0; pos < geo.sides.at(side); ++pos) {
-                const QString t = QString::number(geo.first_pin[side] + pos + 1);
-                const double w = fm.horizontalAdvance(t);
+                const int idx = geo.first_pin[side] + pos;
+                const bool ready = idx < numbered;
+                const QString t = ready ? QString() : QString::number(idx + 1);
+                const double w = ready ? f.number_widths.at(idx) : fm.horizontalAdvance(t);
                 QPointF shift;
                 if (side == 0)
                     shift = turn == 180 ? QPointF(w, -h23) : QPointF();
@@ -144,7 +159,10 @@ struct Painter {
                 p.translate(PinoutGeometry::pinNumberAnchor(geo, c, side, pos) + shift * k);
                 p.rotate(turn);
                 p.scale(k, k);
-                p.drawText(QPointF(0, 0), t);
+                if (ready)
+                    p.drawStaticText(QPointF(0, -f.plain_ascent), f.number_texts.at(idx));
+                else
+                    p.drawText(QPointF(0, 0), t);
                 p.restore();
             }
         }
@@ -153,6 +171,7 @@ struct Painter {
 
     void pins() {
         const QFontMetricsF fm(f.bold);
+        const bool ready = prepared();
         p.save();
         p.setFont(f.bold);
         for (int side = 0; side < geo.sideCount(); ++side) {
@@ -167,7 +186,10 @@ struct Painter {
                 p.translate(turnedOrigin(r, turn));
                 p.rotate(turn);
                 p.scale(geo.k, geo.k);
-                onePin(idx, outward, fm);
+                if (ready)
+                    onePreparedPin(idx, outward);
+                else
+                    onePin(idx, outward, fm);
                 p.restore();
             }
         }
@@ -189,6 +211,21 @@ struct Painter {
         const QString fun = PinoutLibCtrl::getFunName(funs.at(sel.fun_idx));
         const double x = outward ? geo.pin_len + geo.P : -geo.P - fm.horizontalAdvance(fun);
         p.drawText(QPointF(x, geo.H), fun);
+    }
+
+    // onePin with the texts and widths measured and laid out beforehand.
+    void onePreparedPin(int idx, bool outward) {
+        const PinSel& sel = in.pin_sel.at(idx);
+        const int color = idx == v.hover_pin ? MOVE_ON_BK_COLOR : ChipPaint::pinColorId(sel);
+        p.fillRect(QRectF(0, 0, geo.pin_len, geo.pin_thick), ChipPaint::bkColor(color));
+        p.setPen(Qt::black);
+        const double top = geo.H - f.bold_ascent;
+        p.drawStaticText(QPointF(geo.e, top), f.pin_name_texts.at(idx));
+        const QVector<QStaticText>& funs = f.fun_texts.at(idx);
+        if (sel.fun_idx < 0 || sel.fun_idx >= funs.size())
+            return;
+        const double x = outward ? geo.pin_len + geo.P : -geo.P - f.fun_widths.at(idx).at(sel.fun_idx);
+        p.drawStaticText(QPointF(x, top), funs.at(sel.fun_idx));
     }
 
     void descBox() {
@@ -229,16 +266,26 @@ ChipPaintFonts ChipPaintFonts::make(const QList<QList<PinFun>>& pins_fun) {
     double widest = 0;
     // A name with the edge gap before it fits the pin (6P + 2e long).
     const double room = 6 * f.metrics.P + ChipGeometry().e;
+    f.plain_ascent = plain.ascent();
+    f.bold_ascent = bold.ascent();
     for (const QList<PinFun>& funs : pins_fun) {
         QList<double> widths;
+        QVector<QStaticText> texts;
         for (const PinFun& fun : funs) {
-            widths.append(bold.horizontalAdvance(PinoutLibCtrl::getFunName(fun)));
+            const QString name = PinoutLibCtrl::getFunName(fun);
+            widths.append(bold.horizontalAdvance(name));
             widest = std::max(widest, widths.last());
+            texts.append(staticText(name));
         }
         f.fun_widths.append(widths);
+        f.fun_texts.append(texts);
         f.pin_names.append(
             PinoutGeometry::shortenText(PinoutLibCtrl::getFunName(funs.value(0)), room,
                                         [&bold](const QString& t) { return bold.horizontalAdvance(t); }));
+        f.pin_name_texts.append(staticText(f.pin_names.last()));
+        const QString number = QString::number(f.number_texts.size() + 1);
+        f.number_texts.append(staticText(number));
+        f.number_widths.append(plain.horizontalAdvance(number));
     }
     f.metrics.max_fun_width = widest;
     return f;

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QStaticText>
 #include <QString>
+#include <QVector>
 
 #include "pinout/pinout_geometry.h"
 #include "res/pinout_lib_ctrl.h"
@@ -52,6 +54,17 @@ struct ChipPaintFonts {
     // rectangle, and the bold width of each function name.
     QStringList pin_names;
     QList<QList<double>> fun_widths;
+    // The same texts as static texts, laid out at their first paint and
+    // only placed afterwards: pin names, every function name of every pin,
+    // and the pin numbers with their plain widths. Each keeps its layout for
+    // the font and transform it was last drawn with: a new zoom or rotation
+    // lays it out once more. Baselines sit the font's ascent below the top.
+    QVector<QStaticText> pin_name_texts;
+    QVector<QVector<QStaticText>> fun_texts;
+    QVector<QStaticText> number_texts;
+    QVector<double> number_widths;
+    double plain_ascent = 0;
+    double bold_ascent = 0;
     static ChipPaintFonts make(const QList<QList<PinFun>>& pins_fun);
 };
 

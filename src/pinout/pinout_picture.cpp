@@ -2,10 +2,8 @@
 
 #include "pinout/pinout_outputs.h"
 #include "pinout/pinout_paint.h"
+#include "pinout/png_encode.h"
 #include "res/icon.h"
-
-#include <QBuffer>
-#include <QImageWriter>
 
 namespace PinoutPicture {
 
@@ -37,16 +35,7 @@ bool pictureBytes(const QImage& image, QByteArray* bytes, QString* why) {
             *why = QStringLiteral("no picture: no current chip");
         return false;
     }
-    bytes->clear();
-    QBuffer buffer(bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        if (why)
-            *why = writer.errorString();
-        return false;
-    }
-    return true;
+    return PngEncode::encode(image, bytes, why);
 }
 
 bool savePicture(const QString& path, const QImage& image, QString* why) {

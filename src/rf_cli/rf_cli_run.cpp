@@ -11,9 +11,11 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -204,16 +206,21 @@ struct RfCliRun::Impl {
     }
 
     // Sleeps for the test time unless stop comes first; false when stopped.
+    // The stop flag is raised by a signal handler, which can wake nothing:
+    // it is looked at every slice, and the last slice ends on time.
     bool hold(double seconds) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < seconds * 1000.0) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                         std::chrono::duration<double>(seconds));
+        for (;;) {
             if (r.stop.load())
                 return false;
-            QThread::msleep(static_cast<unsigned long>(
-                std::min<qint64>(kWaitSliceMs, seconds * 1000.0 - timer.elapsed() + 1)));
+            const Clock::time_point now = Clock::now();
+            if (now >= end)
+                return true;
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(std::chrono::milliseconds(kWaitSliceMs), end - now));
         }
-        return true;
     }
 
     // Judges a finished sequence; notes a lost link or a failure.

@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -31,6 +33,8 @@
 #include <qwt_scale_map.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr double kMaxOpacity = 0.4;
@@ -115,7 +119,8 @@ public:
     }
 };
 
-// Bars in the colour of their channel.
+// Bars in the colour of their channel. The symbols are made once per
+// colour list, not once per bar and paint.
 class ChannelBarChart : public QwtPlotBarChart {
 public:
     ChannelBarChart(const QString& title, double opacity) : QwtPlotBarChart(title), opacity(opacity) {
@@ -124,10 +129,17 @@ public:
         setLegendMode(QwtPlotBarChart::LegendChartTitle);
         setSymbol(makeSymbol(QStringLiteral("blue")));
     }
-    void setColors(const QStringList& names) { colors = names; }
+    void setColors(const QStringList& names) {
+        symbols.clear();
+        for (const QString& name : names)
+            symbols.emplace_back(makeSymbol(name));
+    }
 
-    QwtColumnSymbol* specialSymbol(int idx, const QPointF&) const override {
-        return makeSymbol(idx >= 0 && idx < colors.size() ? colors[idx] : QStringLiteral("blue"));
+protected:
+    void drawBar(QPainter* painter, int idx, const QPointF&, const QwtColumnRect& rect) const override {
+        const QwtColumnSymbol* sym =
+            idx >= 0 && idx < int(symbols.size()) ? symbols[size_t(idx)].get() : symbol();
+        sym->draw(painter, rect);
     }
 
 private:
@@ -139,7 +151,7 @@ private:
     }
 
     double opacity;
-    QStringList colors;
+    std::vector<std::unique_ptr<QwtColumnSymbol>> symbols;
 };
 
 // Whole-number dBm texts centred over bars, baseline on the bar top.
@@ -151,18 +163,46 @@ public:
     int rtti() const override { return QwtPlotItem::Rtti_PlotUserItem; }
     void draw(QPainter* painter, const QwtScaleMap& x_map, const QwtScaleMap& y_map,
               const QRectF&) const override {
-        QFont font = labelFont(std::fabs(x_map.transform(1) - x_map.transform(0)) * kBarWidth);
+        const double bar_px = std::fabs(x_map.transform(1) - x_map.transform(0)) * kBarWidth;
+        if (bar_px != font_bar_px) {
+            font_bar_px = bar_px;
+            font = labelFont(bar_px);
+            ascent = QFontMetricsF(font).ascent();
+            prepared.clear();
+        }
         painter->setFont(font);
         painter->setPen(Qt::black);
-        const QFontMetricsF fm(font);
         for (int i = 0; i < texts.size(); ++i) {
+            const Prepared& t = preparedText(texts[i].second);
             const double x = x_map.transform(texts[i].first);
             const double y = y_map.transform(tops[i]);
-            painter->drawText(QPointF(x - fm.horizontalAdvance(texts[i].second) / 2, y - 1), texts[i].second);
+            painter->drawStaticText(QPointF(x - t.width / 2, y - 1 - ascent), t.text);
         }
     }
 
 private:
+    // A label laid out once: the values repeat from tick to tick.
+    struct Prepared {
+        QStaticText text;
+        double width = 0;
+    };
+    const Prepared& preparedText(const QString& s) const {
+        auto it = prepared.find(s);
+        if (it == prepared.end()) {
+            Prepared p;
+            p.text.setText(s);
+            p.text.setTextFormat(Qt::PlainText);
+            p.width = QFontMetricsF(font).horizontalAdvance(s);
+            it = prepared.insert(s, p);
+        }
+        return it.value();
+    }
+
+    mutable double font_bar_px = -1;
+    mutable QFont font;
+    mutable double ascent = 0;
+    mutable QHash<QString, Prepared> prepared;
+
     // The largest size from 9 pt down to 6 pt at which a two-digit value
     // fits its bar, so neighbouring labels do not run together.
     static QFont labelFont(double bar_px) {

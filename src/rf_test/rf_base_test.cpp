@@ -180,8 +180,16 @@ void RfBaseTest::startWorker(const QString& name, std::function<void()> body) {
     workers.push_back(std::move(thread));
 }
 
+void RfBaseTest::setAborting(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(wait_mutex);
+        aborting = on;
+    }
+    wait_cond.notify_all();
+}
+
 void RfBaseTest::joinWorkers() {
-    aborting = true;
+    setAborting(true);
     std::lock_guard<std::mutex> guard(worker_mutex);
     for (auto& thread : workers)
         thread->wait();
@@ -190,36 +198,42 @@ void RfBaseTest::joinWorkers() {
 
 void RfBaseTest::abortRunning() {
     std::lock_guard<std::mutex> guard(worker_mutex);
-    aborting = true;
+    setAborting(true);
     for (auto& thread : workers)
         thread->wait();
     workers.clear();
-    aborting = false;
+    setAborting(false);
+}
+
+void RfBaseTest::clearFlag(std::atomic<bool>& flag) {
+    {
+        std::lock_guard<std::mutex> lock(wait_mutex);
+        flag = false;
+    }
+    wait_cond.notify_all();
 }
 
 void RfBaseTest::waitWhile(const std::atomic<bool>& flag) {
-    QElapsedTimer timer;
-    timer.start();
-    while (flag.load() && !isAborting()) {
-        // A stop on the GUI thread gives the runner's step a few seconds;
-        // a step that holds on longer (a link that never goes quiet) is cut
-        // short, so the window never freezes for long.
-        if (!tls_runner_worker && timer.elapsed() >= GUI_LOCK_WAIT_MS) {
-            abortRunning();
-            return;
+    const auto done = [&] { return !flag.load() || isAborting(); };
+    std::unique_lock<std::mutex> lock(wait_mutex);
+    if (tls_runner_worker) {
+        // Woken by clearFlag; the slice only bounds a flag cleared some
+        // other way.
+        while (!wait_cond.wait_for(lock, std::chrono::milliseconds(100), done)) {
         }
-        QThread::msleep(10);
+        return;
     }
+    // A stop on the GUI thread gives the runner's step a few seconds; a
+    // step that holds on longer (a link that never goes quiet) is cut
+    // short, so the window never freezes for long.
+    if (wait_cond.wait_for(lock, std::chrono::milliseconds(GUI_LOCK_WAIT_MS), done))
+        return;
+    lock.unlock();
+    abortRunning();
 }
 
 bool RfBaseTest::sleepFor(double seconds) const {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < seconds * 1000.0) {
-        if (isAborting())
-            return false;
-        QThread::msleep(
-            static_cast<unsigned long>(std::clamp(seconds * 1000.0 - timer.elapsed(), 1.0, 10.0)));
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(wait_mutex);
+    const auto span = std::chrono::duration<double>(std::max(0.0, seconds));
+    return !wait_cond.wait_for(lock, span, [this] { return isAborting(); });
 }

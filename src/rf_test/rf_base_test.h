@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -97,11 +98,13 @@ protected:
     // Stops all workers: pending and future steps fail fast, then joins.
     // Every derived destructor calls it before its command objects die.
     void joinWorkers();
-    // Waits in 10 ms steps while flag is set (or the runner is going away).
-    // Off the runner's own workers (a stop on the GUI thread) it waits at
-    // most GUI_LOCK_WAIT_MS, then aborts the workers.
+    // Waits while flag is set (or until the runner is going away), woken by
+    // clearFlag. Off the runner's own workers (a stop on the GUI thread) it
+    // waits at most GUI_LOCK_WAIT_MS, then aborts the workers.
     void waitWhile(const std::atomic<bool>& flag);
-    // Sleeps in short slices; false when the runner is going away.
+    // Clears a flag that waitWhile may be waiting on, and wakes it.
+    void clearFlag(std::atomic<bool>& flag);
+    // Sleeps, woken early when the runner is going away (then false).
     bool sleepFor(double seconds) const;
     bool isAborting() const { return aborting.load(); }
 
@@ -119,7 +122,13 @@ protected:
     bool lockStep(std::unique_lock<std::timed_mutex>& lock) const;
 
 private:
+    void setAborting(bool on);
+
     std::atomic<bool> aborting{false};
+    // Wakes waitWhile and sleepFor: flags cleared and aborts are changed
+    // under this lock, so no wake-up is lost.
+    mutable std::mutex wait_mutex;
+    mutable std::condition_variable wait_cond;
     std::atomic<int> failed_steps{0};
     std::atomic<int> last_failure{static_cast<int>(RfStepOutcome::Success)};
     mutable std::mutex failure_mutex;

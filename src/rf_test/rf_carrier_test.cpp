@@ -31,7 +31,7 @@ void RfCarrierTest::runCarrierTest() {
         if (!ok)
             break;
     }
-    start_running = false;
+    clearFlag(start_running);
     if (!ok)
         host->setStopCarrierTest(false);
 }

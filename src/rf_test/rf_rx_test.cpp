@@ -29,7 +29,7 @@ void RfRxTest::readRxCount() {
     waitWhile(start_running);
     if (stopSteps() && !isAborting())
         runRxTest(0);
-    read_count_running = false;
+    clearFlag(read_count_running);
 }
 
 bool RfRxTest::runRxTest(int first) {
@@ -43,7 +43,7 @@ bool RfRxTest::runRxTest(int first) {
                                          {le_rx_v2.getModulationIndexStr(), Rgb{205, 0, 205}}});
         ok = runStep(step, false) == RfStepOutcome::Success;
     }
-    start_running = false;
+    clearFlag(start_running);
     if (!ok)
         host->setRxStopTest(false);
     return ok;

@@ -31,7 +31,7 @@ void RfTxTest::runTxTest() {
 void RfTxTest::keepSendTest() {
     start_running = true;
     const bool ok = runStartSteps(1);
-    start_running = false;
+    clearFlag(start_running);
     if (!ok)
         host->setStopTxTest(false);
 }

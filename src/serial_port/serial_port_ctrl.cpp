@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -214,6 +217,7 @@ bool SerialPortWorker::doOpen(const SerialPortCtrl::Params& p) {
     ctrl->clearRxBuffer();
     lost = false;
     armed = true;
+    ctrl->setWriteHandle(port->handle());
     ctrl->open_flag = true;
     onReadyRead(); // bytes that came with the open
     return true;
@@ -224,6 +228,7 @@ bool SerialPortWorker::doClose() {
         return false;
     armed = false;
     ctrl->open_flag = false;
+    ctrl->setWriteHandle(-1); // waits for a send in progress to end
     port->close();
     port->clearError();
     ctrl->clearRxBuffer();
@@ -266,6 +271,7 @@ void SerialPortWorker::onError(QSerialPort::SerialPortError error) {
     // A vanished device keeps the read notifier firing; one loss is handled
     // once, after the notifier's current emission has returned.
     lost = true;
+    ctrl->write_lost = true;
     QMetaObject::invokeMethod(
         this, [this] { handleLoss(); }, Qt::QueuedConnection);
 }
@@ -464,12 +470,58 @@ bool SerialPortCtrl::isOpen() const {
     return open_flag;
 }
 
+void SerialPortCtrl::setWriteHandle(qintptr handle) {
+    std::lock_guard<std::mutex> lock(write_mutex);
+    write_handle = handle;
+    write_lost = false;
+}
+
+#ifdef Q_OS_UNIX
+// Writes all of data to the port's descriptor (non-blocking) from the calling
+// thread: no hand-over to the port thread and back. A full OS buffer is
+// waited out as long as the line needs, never for ever on a stuck device.
+bool SerialPortCtrl::writeDirect(const QByteArray& data, double char_time) {
+    std::lock_guard<std::mutex> lock(write_mutex);
+    if (write_handle < 0 || write_lost)
+        return false;
+    const int fd = int(write_handle);
+    const int budget_ms = 1000 + static_cast<int>(char_time * 2000.0 * data.size());
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budget_ms);
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n > 0) {
+            at += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd, POLLOUT, 0};
+        if (ms <= 0 || ::poll(&p, 1, int(ms)) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            ::tcflush(fd, TCOFLUSH);
+            return false;
+        }
+    }
+    return !write_lost;
+}
+#endif
+
 bool SerialPortCtrl::send(const QByteArray& data) {
     if (data.isEmpty() || !open_flag)
         return false;
     const double ct = getCharTime();
+#ifdef Q_OS_UNIX
+    return writeDirect(data, ct);
+#else
     SerialPortWorker* w = worker.get();
     return runOnPortThread([w, &data, ct] { return w->doSend(data, ct); });
+#endif
 }
 
 void SerialPortCtrl::setSerialDisconnectCallBack(std::function<void()> call_back) {

@@ -24,9 +24,11 @@
 // choice of 1.5 stop bits goes out as 1 (termios has no 1.5).
 //
 // Threading. The port belongs to one thread, "port_rx_thread", started at
-// the first open and joined by the destructor. open, close and send called
-// from any other thread are carried out on that thread and return its real
-// result. Received bytes are taken as soon as the OS reports them; waiting
+// the first open and joined by the destructor. open and close called from
+// any other thread are carried out on that thread and return its real
+// result. send writes from the calling thread straight to the open port
+// (one sender at a time; a close waits for a send in progress), so a
+// command costs no thread hand-over. Received bytes are taken as soon as the OS reports them; waiting
 // readers sleep on a condition variable. The receive lock guards the receive
 // buffer and nothing else.
 //
@@ -175,6 +177,10 @@ private:
     // Waits until take (called with the receive lock held) hands out bytes,
     // or until the time-out.
     template <typename Take> SerialReadResult readWhen(double timeout_s, Take take);
+    // The descriptor send writes to (-1: none); set on the port thread at
+    // open and close.
+    void setWriteHandle(qintptr handle);
+    bool writeDirect(const QByteArray& data, double char_time);
     // One pass of readAt over the buffer; lock held by the caller.
     bool scanFrame(const QByteArray& head, int size, QByteArray& frame);
 
@@ -182,6 +188,10 @@ private:
     Params param;
     double bit_time = 1.0 / 115200;
     double char_time = 10.0 / 115200;
+
+    std::mutex write_mutex; // guards write_handle and serialises senders
+    qintptr write_handle = -1;
+    std::atomic<bool> write_lost{false}; // the device was lost while open
 
     std::mutex rx_mutex; // the receive lock
     std::condition_variable rx_cond;

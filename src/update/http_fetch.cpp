@@ -115,6 +115,7 @@ HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, co
         }
         return true;
     };
+    QByteArray buf(int(update_rules::kChunkSize), Qt::Uninitialized);
     auto drain = [&]() {
         idle.start(limits.idle_ms);
         if (failed || !checkHeaders()) {
@@ -122,9 +123,8 @@ HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, co
                 reply->readAll();
             return;
         }
-        char buf[update_rules::kChunkSize];
         while (!failed && reply->bytesAvailable() > 0) {
-            const qint64 n = reply->read(buf, sizeof buf);
+            const qint64 n = reply->read(buf.data(), buf.size());
             if (n <= 0)
                 break;
             if (!on_data(buf, n))

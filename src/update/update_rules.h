@@ -19,8 +19,8 @@ constexpr qint64 kSignatureLimit = 1024;
 constexpr int kCheckTimeoutMs = 10000;
 constexpr int kIdleTimeoutMs = 30000;
 constexpr int kMaxRedirects = 5;
-constexpr qint64 kChunkSize = 1024;
-constexpr int kProgressIntervalMs = 33; // at most 30 dialog updates a second
+constexpr qint64 kChunkSize = 64 * 1024; // one read from the reply; hashed and written at once
+constexpr int kProgressIntervalMs = 33;  // at most 30 dialog updates a second
 
 // Walks the reply lines: "version" is looked for first, and a line that
 // names it but carries no integer is used up.

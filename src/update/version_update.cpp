@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "fun/fun.h"
 #include "fun/safe_write.h"
+#include "fun/sha256.h"
 #include "gol.h"
 #include "platform/platform.h"
 #include "update/http_fetch.h"
@@ -10,7 +11,6 @@
 #include "update/update_signature.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -127,7 +127,7 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
         return result;
     }
     result.path = file.fileName(); // where the file really lands (links followed)
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 total = -1;
     qint64 written = 0;
     ProgressGate gate{progress, {}};
@@ -147,7 +147,7 @@ DownloadResult VersionUpdate::downloadUpdateFile(const QString& address, const P
         [&](const char* data, qint64 n) {
             if (written + n > total || file.write(data, n) != n)
                 return false;
-            hash.addData(data, static_cast<int>(n));
+            hash.addData(data, n);
             written += n;
             gate.report(total, written, false);
             return true;

@@ -41,3 +41,5 @@ add_dependencies(test_pinout_tab_outputs lmq-pinout-export)
 # The tab finds the built-in library next to its executable.
 add_custom_command(TARGET test_pinout_tab_outputs POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/res $<TARGET_FILE_DIR:test_pinout_tab_outputs>/res)
+# PNG encoding of the chip picture: pixels read back by Qt and by the converter.
+lmq_add_test(test_png_encode SOURCES ${LMQ_DIR}/test_png_encode.cpp LIBS lmq_pinout_gui GUI)

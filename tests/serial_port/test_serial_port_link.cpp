@@ -62,6 +62,7 @@ private Q_SLOTS:
     void parametersApplyAtOpen();
     void sendRejects();
     void sendFromOtherThreads();
+    void sendToStuckDeviceGivesUp();
     void closeAndReopen();
 
     void readWaitsForLateBytes();
@@ -213,6 +214,30 @@ void TestSerialPortLink::sendFromOtherThreads() {
     }
     for (int n : blocks)
         QCOMPARE(n, 25);
+}
+
+// A board that reads nothing fills the line's buffers: the send gives up
+// after the time the line needs plus a second, and a close from another
+// thread meanwhile waits for it instead of pulling the port away under it.
+void TestSerialPortLink::sendToStuckDeviceGivesUp() {
+    QVERIFY(link->setPortRate(4000000)); // 2.5 us a character: 1.8 s for 160 KiB
+    QVERIFY(openLink());
+    const QByteArray big(160 * 1024, 'x');
+    std::atomic<bool> closed{false};
+    QElapsedTimer t;
+    t.start();
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        closed = link->close();
+    });
+    const bool sent = link->send(big);
+    const qint64 took = t.elapsed();
+    closer.join();
+    QVERIFY(!sent);
+    QVERIFY2(took >= 1000 && took < 6000, qPrintable(QString("gave up after %1 ms").arg(took)));
+    QVERIFY(closed);
+    QVERIFY(!link->isOpen());
+    QVERIFY(!link->send(hex("01")));
 }
 
 void TestSerialPortLink::closeAndReopen() {

@@ -24,6 +24,10 @@ public:
     // working folder; empty when the file keeps its name.
     static QString renameTarget(const QString& file_name, const QString& versioned_name);
 
+    // Why the check failed and what to try, in the tool's language; empty
+    // when the network layer gave no reason.
+    static QString checkFailText(const ServerVersion& server);
+
 private:
     void viewCheckResult(const ServerVersion& server);
     MainDlg* main;

@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -164,7 +163,12 @@ bool dfu(MainDlg& dlg, const QString& out, const QString& work) {
     ui.startUpdateBt->click();
     waitFor([&] { return !face->isDownloadRunning() && ui.getVersionBt->isEnabled(); }, 30000);
     const bool ok = save(dlg, out + QStringLiteral("/dfu.png"));
-    return savePart(ui.programGBox, out + QStringLiteral("/dfu_form.png")) && ok;
+    // The form down to the start button: the steps of a download.
+    const int bottom = ui.startUpdateBt->mapTo(face, QPoint(0, ui.startUpdateBt->height() + 6)).y();
+    const QString form = out + QStringLiteral("/dfu_form.png");
+    const bool form_ok = face->grab(QRect(0, 0, face->width(), bottom)).save(form);
+    std::printf("%s %s\n", form_ok ? "saved" : "FAILED", qPrintable(form));
+    return form_ok && ok;
 }
 
 } // namespace

@@ -497,6 +497,32 @@ void DfuFaceDlg::loadProgramClicked() {
     loadProgramFileView(path, true);
 }
 
+QString DfuFaceDlg::imageCheckText(const DfuProgram::CheckResult& r) {
+    QString cause;
+    switch (r.fail) {
+    case DfuProgram::CheckFail::None:
+        return QString();
+    case DfuProgram::CheckFail::Unreadable:
+        cause = str(IMAGE_READ_FAIL_STR);
+        break;
+    case DfuProgram::CheckFail::TooShort:
+        cause = str(IMAGE_SHORT_STR);
+        break;
+    case DfuProgram::CheckFail::Magic:
+        cause = str(IMAGE_MAGIC_STR)
+                    .arg(QStringLiteral("0x") +
+                         QStringLiteral("%1").arg(r.magic, 8, 16, QLatin1Char('0')).toUpper());
+        break;
+    case DfuProgram::CheckFail::Sizes:
+        cause = str(IMAGE_SIZES_STR).arg(r.header_size).arg(r.image_size).arg(r.file_size);
+        break;
+    case DfuProgram::CheckFail::Digest:
+        cause = str(IMAGE_DIGEST_STR);
+        break;
+    }
+    return cause + QLatin1Char('\n') + str(IMAGE_NEXT_STEP_STR);
+}
+
 bool DfuFaceDlg::loadProgramFileView(const QString& path, bool message) {
     if (path.isEmpty()) {
         dfu_program->clear();
@@ -519,7 +545,8 @@ bool DfuFaceDlg::loadProgramFileView(const QString& path, bool message) {
             requestMessageView(str(DFU_LOAD_PG_STR), 0, 0, str(LOAD_SUCCESS_STR));
         else
             requestMessageView(str(DFU_LOAD_PG_STR), 0, int(QMessageBox::Critical), str(LOAD_FAIL_STR),
-                               str(DFU_PROGRAM_FILE_ERR_STR));
+                               str(DFU_PROGRAM_FILE_ERR_STR) + QLatin1Char('\n') +
+                                   imageCheckText(dfu_program->lastCheck()));
     }
     return ok;
 }

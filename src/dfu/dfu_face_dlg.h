@@ -1,6 +1,7 @@
 #pragma once
 #include "dfu/dfu_face_form.h"
 #include "dfu/dfu_package.h"
+#include "dfu/dfu_program.h"
 #include "serial_port/hid_backend.h"
 
 #include <QString>
@@ -60,6 +61,8 @@ public:
     static QString dropControls(const QString& text);
     // "1.5KB(0x600)".
     static QString fileSizeText(qint64 size);
+    // Which image check failed and what to do, in the tool's language.
+    static QString imageCheckText(const DfuProgram::CheckResult& r);
     // The seven image lines (empty without an image).
     QStringList programInfoLines() const;
 

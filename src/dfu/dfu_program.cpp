@@ -70,8 +70,11 @@ bool DfuProgram::loadProgramFile(const QString& path) {
     // A named pipe or a device would block a plain open, a huge file would
     // be read whole: only a regular file up to the image limit is taken.
     const FileReadResult file = Fun::readRegularFile(path, kFirmwareImageFileLimit);
-    if (!file.ok)
+    if (!file.ok) {
+        last_check = CheckResult{};
+        last_check.fail = CheckFail::Unreadable;
         return false;
+    }
     const QByteArray& datas = file.data;
     if (!checkProgramFile(datas)) {
         clear();
@@ -88,18 +91,44 @@ bool DfuProgram::reloadProgramFile() {
     return loadProgramFile(path);
 }
 
+DfuProgram::CheckResult DfuProgram::checkImage(const QByteArray& datas, DfuProgramHead* out) {
+    CheckResult r;
+    r.file_size = datas.size();
+    if (datas.size() < DfuProgramHead::IMAGE_HEAD_SIZE) {
+        r.fail = CheckFail::TooShort;
+        return r;
+    }
+    r.magic = le32(datas, 0);
+    r.header_size = le16(datas, 8);
+    r.image_size = le32(datas, 12);
+    DfuProgramHead head;
+    if (r.magic != DfuProgramHead::IMAGE_MAGIC) {
+        r.fail = CheckFail::Magic;
+        return r;
+    }
+    const qint64 signed_size = r.header_size + r.image_size;
+    if (!head.setHeadDatas(datas) || r.file_size < signed_size + DIGEST_OFFSET + DIGEST_SIZE) {
+        r.fail = CheckFail::Sizes;
+        return r;
+    }
+    const QByteArray digest = Sha256::hash(datas.constData(), signed_size);
+    if (digest != datas.mid(int(signed_size) + DIGEST_OFFSET, DIGEST_SIZE)) {
+        r.fail = CheckFail::Digest;
+        return r;
+    }
+    if (out)
+        *out = head;
+    r.digest_hex = QString::fromLatin1(digest.toHex());
+    return r;
+}
+
 bool DfuProgram::checkProgramFile(const QByteArray& datas) {
     DfuProgramHead head;
-    if (!head.setHeadDatas(datas))
-        return false;
-    const qint64 signed_size = qint64(head.ih_hdr_size) + head.ih_img_size;
-    if (qint64(datas.size()) < signed_size + DIGEST_OFFSET + DIGEST_SIZE)
-        return false;
-    const QByteArray digest = Sha256::hash(datas.constData(), signed_size);
-    if (digest != datas.mid(int(signed_size) + DIGEST_OFFSET, DIGEST_SIZE))
+    last_check = checkImage(datas, &head);
+    if (last_check.fail != CheckFail::None)
         return false;
     dfu_head = head;
-    pg_hash_str = QString::fromLatin1(digest.toHex());
+    pg_hash_str = last_check.digest_hex;
     return true;
 }
 

@@ -65,6 +65,19 @@ public:
     QDateTime file_mtime;
     Crc32 crc32;
 
+    // Which check the last load refused, with the figures it judged.
+    enum class CheckFail { None, Unreadable, TooShort, Magic, Sizes, Digest };
+    struct CheckResult {
+        CheckFail fail = CheckFail::None;
+        quint32 magic = 0;
+        qint64 header_size = 0;
+        qint64 image_size = 0;
+        qint64 file_size = 0;
+        QString digest_hex; // of the signed region, when the checks passed
+    };
+    static CheckResult checkImage(const QByteArray& datas, DfuProgramHead* head = nullptr);
+    const CheckResult& lastCheck() const { return last_check; }
+
     bool loadProgramFile(const QString& path);
     bool reloadProgramFile();
     bool checkProgramFile(const QByteArray& datas);
@@ -82,4 +95,5 @@ public:
 
 private:
     void storeDatas(const QByteArray& datas);
+    CheckResult last_check;
 };

@@ -7,6 +7,7 @@
 #include "fun/fun.h"
 #include "language/view_str.h"
 #include "serial_port/hid_device_control.h"
+#include "serial_port/hid_open_fail.h"
 
 #include <QThread>
 
@@ -86,7 +87,12 @@ bool DfuUpdateEngine::openOrCloseUsbDevice(bool open) {
         ok = hid->open_select_device();
     }
     usb_device_open = ok;
-    logOk(ok, SUCCESS_STR, USB_OPEN_FAIL_STR);
+    if (ok)
+        logOk(ok, SUCCESS_STR, USB_OPEN_FAIL_STR);
+    else
+        logResult(str(USB_OPEN_FAIL_STR) + QLatin1Char(' ') +
+                      hidOpenFailDetail(hid->list_ctrl, hid->selectedDeviceName()),
+                  RED);
     return ok;
 }
 

@@ -90,6 +90,13 @@ void MenuCtrl::copyInBackground(const QString& from, const QString& to, std::fun
     copy_thread->start();
 }
 
+namespace {
+// The guide's failure text, then why and what to do.
+QString helpFailText(int cause_id) {
+    return str(SEE_HELP_FILE_FAIL_STR) + QLatin1Char('\n') + str(cause_id);
+}
+} // namespace
+
 void MenuCtrl::dealSeeHelp() {
     const Version& ver = *gol.version;
     const QString name = gol.language->isEnglishModel() ? ver.help_en_file_name : ver.help_cn_file_name;
@@ -99,7 +106,7 @@ void MenuCtrl::dealSeeHelp() {
     if (!QFileInfo(local).isFile()) {
         open_path = Fun::getRealPath(local);
         if (!QFileInfo(open_path).isFile()) {
-            showBox(title, kBoxCritical, open_path, str(SEE_HELP_FILE_FAIL_STR));
+            showBox(title, kBoxCritical, open_path, helpFailText(HELP_FILE_MISSING_STR));
             return;
         }
         // A copy in the working folder for the user's keeping; one that is
@@ -108,8 +115,16 @@ void MenuCtrl::dealSeeHelp() {
         if (!QFileInfo::exists(copy))
             copyInBackground(open_path, copy, [](bool) {});
     }
+    // The opener runs detached and cannot report a missing viewer: ask first.
+    const platform::OpenerProblem problem = platform::openerProblem(QStringLiteral("application/pdf"));
+    if (problem != platform::OpenerProblem::None) {
+        showBox(title, kBoxCritical, open_path,
+                helpFailText(problem == platform::OpenerProblem::NoOpener ? HELP_NO_XDG_OPEN_STR
+                                                                          : HELP_NO_PDF_VIEWER_STR));
+        return;
+    }
     if (!Fun::openRun(open_path))
-        showBox(title, kBoxCritical, open_path, str(SEE_HELP_FILE_FAIL_STR));
+        showBox(title, kBoxCritical, open_path, helpFailText(HELP_NO_XDG_OPEN_STR));
 }
 
 void MenuCtrl::outputFile(const QString& source, const QString& file_name, const QString& ext) {

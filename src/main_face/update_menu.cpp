@@ -1,4 +1,5 @@
 #include "main_face/update_menu.h"
+#include "update/http_fetch.h"
 
 #include "config/config.h"
 #include "fun/fun.h"
@@ -43,6 +44,26 @@ bool UpdateMenuFlow::isToolFile(const QString& path) const {
     return false;
 }
 
+QString UpdateMenuFlow::checkFailText(const ServerVersion& server) {
+    using F = HttpFetch::Failure;
+    switch (F(server.failure)) {
+    case F::HostNotFound:
+        return str(UPDATE_HOST_FAIL_STR);
+    case F::Tls:
+        return str(UPDATE_TLS_FAIL_STR);
+    case F::HttpStatus:
+        return str(UPDATE_HTTP_FAIL_STR).arg(server.http_status);
+    case F::Timeout:
+        return str(UPDATE_TIMEOUT_STR);
+    case F::Refused:
+        return str(UPDATE_REFUSED_STR);
+    case F::None:
+    case F::Other:
+        break;
+    }
+    return server.error.isEmpty() ? QString() : str(UPDATE_OTHER_FAIL_STR).arg(server.error);
+}
+
 void UpdateMenuFlow::dealCheckUpdate() {
     if (!main->version_update)
         return;
@@ -58,7 +79,8 @@ void UpdateMenuFlow::dealCheckUpdate() {
 
 void UpdateMenuFlow::viewCheckResult(const ServerVersion& server) {
     if (!server.reached) {
-        main->setToMessageView(str(CHECK_UPDATE_STR), 0, QMessageBox::Critical, str(CHECK_UPDATE_FAIL_STR));
+        main->setToMessageView(str(CHECK_UPDATE_STR), 0, QMessageBox::Critical, str(CHECK_UPDATE_FAIL_STR),
+                               checkFailText(server));
         return;
     }
     version = server.version;

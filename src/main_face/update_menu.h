@@ -34,6 +34,10 @@ public:
     // one of them or lies in one of the folders.
     bool isToolFile(const QString& path) const;
 
+    // Why the check failed and what to try, in the tool's language; empty
+    // when the network layer gave no reason.
+    static QString checkFailText(const ServerVersion& server);
+
 private:
     void viewCheckResult(const ServerVersion& server);
     MainDlg* main;

@@ -1,5 +1,7 @@
 #include "pinout/pin_state_rules.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -133,6 +135,71 @@ QList<PinStateRules::PinFunState> PinStateRules::calcSignalStates(const GroupRow
         }
     }
     return states;
+}
+
+QStringList PinStateRules::signalTexts(RuleKind kind) {
+    switch (kind) {
+    case I2C_RULE:
+        return {QStringLiteral("SCL"), QStringLiteral("SDA")};
+    case UART_RULE:
+        return {QStringLiteral("TX"), QStringLiteral("RX"), QStringLiteral("CTS"), QStringLiteral("RTS")};
+    case SPI_RULE:
+        return {QStringLiteral("CS"), QStringLiteral("CLK"), QStringLiteral("MISO"), QStringLiteral("MOSI")};
+    case USB_RULE:
+        return {QStringLiteral("DM"), QStringLiteral("DP")};
+    case I2S_RULE:
+        return {QStringLiteral("M_CLK"), QStringLiteral("M_WS"),  QStringLiteral("M_SDO"),
+                QStringLiteral("M_SDI"), QStringLiteral("S_CLK"), QStringLiteral("S_WS"),
+                QStringLiteral("S_SDO"), QStringLiteral("S_SDI"), QStringLiteral("MCLK")};
+    case NORMAL_RULE:
+        break;
+    }
+    return {QString()};
+}
+
+PinStateRules::GroupReason PinStateRules::explainGroupState(const QString& group, const GroupRows& rows,
+                                                            const QStringList& pins_sel_str) {
+    GroupReason reason;
+    reason.state = calcGroupState(group, rows, pins_sel_str);
+    const QStringList signal_texts = signalTexts(getGroupRuleKind(group));
+    QList<bool> claimed_any;
+    for (int i = 0; i < signal_texts.size(); ++i)
+        claimed_any.append(false);
+    // Rows are claimed as calcSignalStates claims them: first signal wins.
+    for (const QStringList& row : rows) {
+        if (row.isEmpty())
+            continue;
+        const QString upper = row.at(0).toUpper();
+        for (int i = 0; i < signal_texts.size(); ++i) {
+            if (!signal_texts.at(i).isEmpty() && !upper.contains(signal_texts.at(i)))
+                continue;
+            claimed_any[i] = true;
+            const QString sel = rowPinSel(row, pins_sel_str);
+            if (!sel.isEmpty() && sel != row.at(0))
+                reason.taken.append({row.at(0), row.value(1).toInt(), row.value(2), sel});
+            break;
+        }
+    }
+    // The flow-control lines and MCLK are optional, and of each pair of
+    // alternatives one is enough: those are named only when both lack a row.
+    static const QHash<QString, QString> kPartner{{QStringLiteral("TX"), QStringLiteral("RX")},
+                                                  {QStringLiteral("RX"), QStringLiteral("TX")},
+                                                  {QStringLiteral("MISO"), QStringLiteral("MOSI")},
+                                                  {QStringLiteral("MOSI"), QStringLiteral("MISO")},
+                                                  {QStringLiteral("M_SDO"), QStringLiteral("M_SDI")},
+                                                  {QStringLiteral("M_SDI"), QStringLiteral("M_SDO")},
+                                                  {QStringLiteral("S_SDO"), QStringLiteral("S_SDI")},
+                                                  {QStringLiteral("S_SDI"), QStringLiteral("S_SDO")}};
+    for (int i = 0; i < signal_texts.size(); ++i) {
+        const QString& text = signal_texts.at(i);
+        const bool optional =
+            text == QLatin1String("MCLK") || text == QLatin1String("CTS") || text == QLatin1String("RTS");
+        const int partner = signal_texts.indexOf(kPartner.value(text));
+        const bool covered = partner >= 0 && claimed_any.at(partner);
+        if (!claimed_any.at(i) && !optional && !covered)
+            reason.no_candidate.append(signal_texts.at(i).isEmpty() ? group : signal_texts.at(i));
+    }
+    return reason;
 }
 
 PinStateRules::GroupState PinStateRules::calcI2cGroupState(const GroupRows& rows,

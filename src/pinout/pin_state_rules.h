@@ -38,7 +38,28 @@ public:
     // type, English description, Chinese description].
     using GroupRows = QList<QStringList>;
 
+    // A candidate pin of a signal that another function holds.
+    struct TakenPin {
+        QString function; // the group's function on that pin (row name)
+        int pin = 0;      // from 1
+        QString pin_name;
+        QString used_for; // the function the pin carries now
+    };
+    // Why a group shows its state: the signals that have no candidate row
+    // at all, and every candidate pin held by another function. The state
+    // is the one calcGroupState gives.
+    struct GroupReason {
+        GroupState state = NO_SELECT;
+        QStringList no_candidate;
+        QList<TakenPin> taken;
+    };
+    static GroupReason explainGroupState(const QString& group, const GroupRows& rows,
+                                         const QStringList& pins_sel_str);
+
     static RuleKind getGroupRuleKind(const QString& group);
+    // The signal texts of a rule in claiming order (one empty text for the
+    // single-signal rule).
+    static QStringList signalTexts(RuleKind kind);
     // The state of one group under the rule its name selects.
     static GroupState calcGroupState(const QString& group, const GroupRows& rows,
                                      const QStringList& pins_sel_str);

@@ -431,7 +431,9 @@ bool PinoutConfigDlg::askConflict(QTreeWidgetItem* item) {
     const int pin = item->data(0, kPinRole).toInt();
     auto str = [](int id, const char* en) { return gol.language ? gol.language->getStr(id) : QString(en); };
     const QString title = str(PIN_CONFLICT_STR, "Pin conflict");
-    const QString text = QString::number(pin + 1) + QStringLiteral(" - ") +
+    // "Pin 2 (PA1)": the number alone reads like a count.
+    const QString pin_label = str(PIN_NUMBER_NAME_STR, "Pin %1 (%2)").arg(pin + 1).arg(item->text(0));
+    const QString text = pin_label + QStringLiteral(" - ") +
                          str(PIN_USED_FOR_STR, "The current pin has been used for") + QLatin1Char(' ') +
                          pin_select.value(pin);
     const QString info =

@@ -137,6 +137,51 @@ void PinoutListDlg::applyState(int row) {
     item->setForeground(stateColor(state));
     if (gol.icon)
         item->setIcon(gol.icon->getIcon(stateIconId(state)));
+    // A reason of an older state (before the new reasons arrive) says nothing.
+    const bool current = row < reasons.size() && int(reasons.at(row).state) == state;
+    item->setToolTip(current ? reasonText(reasons.at(row)) : QString());
+}
+
+void PinoutListDlg::setGroupReasons(const QList<PinStateRules::GroupReason>& list) {
+    if (list.size() != list_items.size())
+        return;
+    reasons = list;
+    for (int i = 0; i < list_items.size(); ++i)
+        applyState(i);
+}
+
+QString PinoutListDlg::reasonText(const PinStateRules::GroupReason& reason) {
+    using S = PinStateRules;
+    auto str = [](int id, const char* en) { return gol.language ? gol.language->getStr(id) : QString(en); };
+    QStringList lines;
+    switch (reason.state) {
+    case S::NO_SELECT:
+        return str(PIN_STATE_FREE_TIP_STR, "Not used; nothing stands in its way.");
+    case S::SELECT_NO_WARN:
+        return str(PIN_STATE_SEL_TIP_STR, "In use, without conflicts.");
+    case S::NONE_SATE:
+        lines << str(PIN_STATE_NONE_TIP_STR, "Cannot be used with the present choices:");
+        for (const QString& signal : reason.no_candidate)
+            lines << QStringLiteral("• ") +
+                         str(PIN_NO_CANDIDATE_STR, "%1: this chip has no pin for it").arg(signal);
+        break;
+    default:
+        lines << str(PIN_STATE_WARN_TIP_STR, "Some of its pins are used by other functions:");
+        break;
+    }
+    // A long list would cover the window: the first few say enough.
+    constexpr int kMaxLines = 8;
+    for (int i = 0; i < reason.taken.size() && i < kMaxLines; ++i) {
+        const S::TakenPin& t = reason.taken.at(i);
+        const QString pin = str(PIN_NUMBER_NAME_STR, "Pin %1 (%2)").arg(t.pin).arg(t.pin_name);
+        lines << QStringLiteral("• ") +
+                     str(PIN_TAKEN_BY_STR, "%1: %2 is used for %3").arg(t.function, pin, t.used_for);
+    }
+    if (reason.taken.size() > kMaxLines)
+        lines << QStringLiteral("• …");
+    if (!reason.taken.isEmpty())
+        lines << str(PIN_STATE_FIX_TIP_STR, "Untick the other function on that pin to free it.");
+    return lines.join(QLatin1Char('\n'));
 }
 
 void PinoutListDlg::setGroupListItemStateView(const QList<int>& states) {
@@ -166,6 +211,8 @@ void PinoutListDlg::refalshView() {
     chipTypeLabel->setText(gol.language ? gol.language->getStr(CHIP_TYPE_STR) : QStringLiteral("Type"));
     const bool cn = gol.language && gol.language->isChineseModel();
     filterEdit->setPlaceholderText(cn ? QString::fromUtf8(u8"筛选外设组") : QStringLiteral("Filter groups"));
+    for (int i = 0; i < list_items.size(); ++i)
+        applyState(i); // tooltips in the new language
 }
 
 void PinoutListDlg::setGroupSearchTexts(const QStringList& texts) {

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "pinout/pin_state_rules.h"
+
 class ExtendedComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +29,11 @@ public:
             v.append(static_cast<int>(s));
         setGroupListItemStateView(v);
     }
+    // Why each group has its state: the tooltip of its entry names the pins
+    // and functions in the way. Ignored when the count differs from the list.
+    void setGroupReasons(const QList<PinStateRules::GroupReason>& reasons);
+    // The tooltip text for one group's reason, in the tool's language.
+    static QString reasonText(const PinStateRules::GroupReason& reason);
     void setChipTypeItemView(const QStringList& items, int idx);
     void refalshView();
     // Per group the texts the filter searches (name, functions, pins).
@@ -57,4 +64,5 @@ private:
 
     PointoutDlg* panel;
     QStringList search_texts;
+    QList<PinStateRules::GroupReason> reasons;
 };

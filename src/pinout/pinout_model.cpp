@@ -221,6 +221,12 @@ QList<PinStateRules::GroupState> PinoutModel::groupStates() const {
     return lib_ctrl.getCurrentChipGroupState(d.pin_sel_str);
 }
 
+QList<PinStateRules::GroupReason> PinoutModel::groupReasons() const {
+    if (!chip_loaded)
+        return {};
+    return lib_ctrl.getCurrentChipGroupReasons(d.pin_sel_str);
+}
+
 bool PinoutModel::loadChip(int idx) {
     // Asked first: a failed attempt would leave the library without a
     // current chip while the views still show one.

@@ -107,6 +107,8 @@ public:
     const QStringList& chipItems() const { return chip_items; }
     bool hasChip() const { return chip_loaded; }
     QList<PinStateRules::GroupState> groupStates() const;
+    // Per group why it shows its state (same order as groupStates).
+    QList<PinStateRules::GroupReason> groupReasons() const;
 
     // ---- Operations (the panel's algorithms).
     // Loads the chip of flat index idx; false (nothing changed) when the

@@ -107,7 +107,7 @@ void PointoutDlg::initFaceView() {
     const PinoutChipData& d = pinout_model->data();
     list_dlg->setInitFaceView(pinout_model->chipItems(), pinout_model->chipIndex(), d.group_list);
     list_dlg->setGroupSearchTexts(groupSearchTexts());
-    list_dlg->setGroupListItemStateView(pinout_model->groupStates());
+    showGroupStates();
     config_dlg->setInitFaceView(d.group_list, d.group_fun, d.pin_sel_str, d.pins_cfg_sel);
     paint_dlg->setChipPaintViewConfig(d.chip_name, d.chip_type, d.chip_view, d.pins_fun, d.pin_sel_idx);
 }
@@ -159,7 +159,7 @@ void PointoutDlg::setExpandConfigSizesView() {
 bool PointoutDlg::pinSelectUpdated(int idx, const QString& fun) {
     if (!pinout_model->pinSelectUpdated(idx, fun))
         return false;
-    list_dlg->setGroupListItemStateView(pinout_model->groupStates());
+    showGroupStates();
     return true;
 }
 
@@ -182,7 +182,7 @@ void PointoutDlg::pushSelectionToViews(bool to_config) {
 bool PointoutDlg::undoPinSelect() {
     if (!pinout_model->undo())
         return false;
-    list_dlg->setGroupListItemStateView(pinout_model->groupStates());
+    showGroupStates();
     pushSelectionToViews(true);
     return true;
 }
@@ -190,7 +190,7 @@ bool PointoutDlg::undoPinSelect() {
 bool PointoutDlg::redoPinSelect() {
     if (!pinout_model->redo())
         return false;
-    list_dlg->setGroupListItemStateView(pinout_model->groupStates());
+    showGroupStates();
     pushSelectionToViews(true);
     return true;
 }
@@ -215,7 +215,7 @@ void PointoutDlg::setChildFaceResetView() {
     const PinoutChipData& d = pinout_model->data();
     list_dlg->setGroupListView(d.group_list);
     list_dlg->setGroupSearchTexts(groupSearchTexts());
-    list_dlg->setGroupListItemStateView(pinout_model->groupStates());
+    showGroupStates();
     config_dlg->setConfigView(d.group_list, d.group_fun, d.pin_sel_str, d.pins_cfg_sel);
     paint_dlg->setChipPaintViewConfig(d.chip_name, d.chip_type, d.chip_view, d.pins_fun, d.pin_sel_idx);
 }
@@ -244,4 +244,9 @@ int PointoutDlg::loadConfigFromFile(const QString& path) {
 
 bool PointoutDlg::saveConfigToFile(const QString& path) {
     return pinout_model->saveConfigToFile(path);
+}
+
+void PointoutDlg::showGroupStates() {
+    list_dlg->setGroupListItemStateView(pinout_model->groupStates());
+    list_dlg->setGroupReasons(pinout_model->groupReasons());
 }

@@ -75,6 +75,8 @@ signals:
 
 private:
     void pushSelectionToViews(bool to_config);
+    // The group list's colours, icons and their reasons, from the model.
+    void showGroupStates();
     QStringList groupSearchTexts() const;
 
     QPair<int, QString> saveExport(const QString& title, const QString& suffix, QString* own_dir,

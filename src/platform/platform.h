@@ -28,6 +28,11 @@ bool looksLikeProgramName(const QString& name);
 // Opens a file or folder with its associated application; false when
 // nothing could be started. Returns at once: the opener runs detached.
 bool openWithDefaultApp(const QString& path);
+// What stands in the way of opening a file of this MIME type: no opener
+// program at all, or no application set up for the type. Asks the desktop's
+// own query tool (a short wait); the path search follows PATH.
+enum class OpenerProblem { None, NoOpener, NoHandler };
+OpenerProblem openerProblem(const QString& mime_type);
 // Opens an https:// address in the default web browser; any other scheme is
 // refused. Returns at once.
 bool openUrl(const QString& url);

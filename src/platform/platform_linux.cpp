@@ -37,6 +37,22 @@ bool openWithDefaultApp(const QString& path) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
+OpenerProblem openerProblem(const QString& mime_type) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return OpenerProblem::NoOpener;
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return OpenerProblem::None; // cannot tell: let the opener try
+    QProcess p;
+    p.start(query, {QStringLiteral("query"), QStringLiteral("default"), mime_type});
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return OpenerProblem::None;
+    }
+    return p.readAllStandardOutput().trimmed().isEmpty() ? OpenerProblem::NoHandler : OpenerProblem::None;
+}
+
 bool openUrl(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())

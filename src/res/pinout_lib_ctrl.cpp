@@ -246,6 +246,15 @@ PinoutLibCtrl::getCurrentChipGroupState(const QStringList& pins_sel_str) const {
     return states;
 }
 
+QList<PinStateRules::GroupReason>
+PinoutLibCtrl::getCurrentChipGroupReasons(const QStringList& pins_sel_str) const {
+    QList<GroupReason> reasons;
+    reasons.reserve(current_groups.size());
+    for (int i = 0; i < current_groups.size(); ++i)
+        reasons.append(explainGroupState(current_groups.at(i), current_group_rows.at(i), pins_sel_str));
+    return reasons;
+}
+
 QStringList PinoutLibCtrl::getFunsName(const QList<PinFun>& funs) {
     QStringList names;
     for (const PinFun& f : funs)

@@ -148,6 +148,7 @@ public:
     QStringList getCurrentChipPinsDefaultSel() const;
     QList<PinSel> getCurrentChipPinsDefaultSelPairs() const;
     QList<GroupState> getCurrentChipGroupState(const QStringList& pins_sel_str) const;
+    QList<GroupReason> getCurrentChipGroupReasons(const QStringList& pins_sel_str) const;
 
     static QString getFunName(const PinFun& fun) { return field(fun, name_idx); }
     static QString getFunType(const PinFun& fun) { return field(fun, type_idx); }

@@ -129,13 +129,21 @@ void RfSignalCollectionDlg::reflashTexts() {
     setPortButtonView();
     setCollectionButtonView();
     ui.fitSettingColumn();
-    chart->setTexts(str(SIGNAL_FREQ_STR), str(SIGNAL_RSSI_STR), str(SIGNAL_MAX_RSSI_STR),
+    // The titles keep their own words and add what the axes count in; the
+    // numbers over the bars are unsigned, so the y title says so.
+    const QString sep = QStringLiteral("  ·  ");
+    chart->setTexts(str(SIGNAL_FREQ_STR) + sep + str(SIGNAL_X_UNIT_STR),
+                    str(SIGNAL_RSSI_STR) + sep + str(SIGNAL_LABEL_UNIT_STR), str(SIGNAL_MAX_RSSI_STR),
                     str(SIGNAL_RSSI_STR));
+    chart->setToolTexts(str(SIGNAL_HOME_STR), str(SIGNAL_PAN_STR), str(SIGNAL_ZOOM_STR),
+                        str(SIGNAL_SAVE_FIG_STR));
+    if (time_box->count() > 0)
+        time_box->setItemText(0, str(SIGNAL_TIME_DEFAULT_STR));
     waterfall_action->setText(str(SIGNAL_WATERFALL_STR));
     waterfall_action->setToolTip(str(SIGNAL_WATERFALL_STR));
     csv_action->setText(str(SIGNAL_SAVE_CSV_STR));
     csv_action->setToolTip(str(SIGNAL_SAVE_CSV_STR));
-    waterfall->setTitle(str(SIGNAL_WATERFALL_STR), str(SIGNAL_SCANS_STR));
+    waterfall->setTitle(str(SIGNAL_WATERFALL_STR), str(SIGNAL_SCANS_STR), str(SIGNAL_SCAN_AXIS_STR));
     setMatplotView();
 }
 

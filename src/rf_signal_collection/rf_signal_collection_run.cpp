@@ -36,7 +36,7 @@ void RfSignalCollectionDlg::initCollectionBoxes() {
     filling = true;
     start_box->addItems(matplot_x_val);
     end_box->addItems(matplot_x_val);
-    QStringList times{QStringLiteral("Default")};
+    QStringList times{gol.language->getStr(SIGNAL_TIME_DEFAULT_STR)};
     for (int ms = 1; ms <= kMaxTimeItems; ++ms)
         times << QStringLiteral("%1 ms").arg(ms);
     time_box->addItems(times);
@@ -186,6 +186,8 @@ void RfSignalCollectionDlg::collectionCtrlClicked() {
     bars.clearHistory();
     scan_history.clear();
     if (!startCollection()) {
+        bars.clearAll();
+        setMatplotView();
         QString text = gol.language->getStr(COMMUNICATION_FAIL_STR);
         // Nothing RSSI-like came back: most likely the wrong board's port.
         if (!collector->heardFrames())
@@ -241,7 +243,12 @@ void RfSignalCollectionDlg::initHistoryView() {
     waterfall = new RssiWaterfallView(chart);
     waterfall->setObjectName(QStringLiteral("rssiWaterfall"));
     waterfall->setHistory(&scan_history);
-    chart->addBelowPlot(waterfall, 0);
+    chart->addBelowPlot(waterfall, 0, RssiWaterfallView::scaleRoom() + 4);
+    // The history's columns stand under the bars: one horizontal map for both.
+    waterfall->setColumnSource([this] {
+        const RssiChartView::ColumnSpan s = chart->channelColumns(waterfall);
+        return RssiWaterfallView::Columns{s.first, s.last, s.clip_left, s.clip_right};
+    });
     QToolBar* bar = chart->toolBar();
     bar->addSeparator();
     waterfall_action = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QString());

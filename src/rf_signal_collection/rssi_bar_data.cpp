@@ -59,6 +59,11 @@ void RssiBarData::clearOutside(int lower, int higher) {
     }
 }
 
+void RssiBarData::clearAll() {
+    history.clear();
+    clearOutside(SIGNAL_CH_MAX, -1);
+}
+
 RssiBarData::Heights RssiBarData::snapshot() const {
     std::lock_guard<std::mutex> guard(lock);
     return {cur, max};

@@ -30,6 +30,9 @@ public:
     bool addScan(const QVector<int>& values, int lower, int n, int max_num, int bottom, int top);
     // Forgets the history; the bars stay as they are.
     void clearHistory() { history.clear(); }
+    // Forgets the history and lowers every bar to 0: what a failed start
+    // leaves, so the bars never show a run the waterfall no longer holds.
+    void clearAll();
     // Sets both bars of every channel outside lower..higher to 0.
     void clearOutside(int lower, int higher);
 

@@ -236,9 +236,30 @@ RssiChartView::RssiChartView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(tool_bar);
 }
 
-void RssiChartView::addBelowPlot(QWidget* view, int stretch) {
+void RssiChartView::addBelowPlot(QWidget* view, int stretch, int right_room) {
     auto* box = static_cast<QVBoxLayout*>(layout());
     box->insertWidget(box->indexOf(tool_bar), view, stretch);
+    below_views.append(view);
+    const QMargins m = plot_->contentsMargins();
+    plot_->setContentsMargins(m.left(), m.top(), std::max(m.right(), right_room), m.bottom());
+}
+
+RssiChartView::ColumnSpan RssiChartView::channelColumns(const QWidget* target) const {
+    const QWidget* canvas = plot_->canvas();
+    const QwtScaleMap map = plot_->canvasMap(QwtPlot::xBottom);
+    const int origin = canvas->mapTo(window(), QPoint(0, 0)).x() - target->mapTo(window(), QPoint(0, 0)).x();
+    ColumnSpan span;
+    span.first = origin + map.transform(-0.5);
+    span.last = origin + map.transform(std::max(channel_count, 1) - 0.5);
+    span.clip_left = origin;
+    span.clip_right = origin + canvas->width();
+    return span;
+}
+
+void RssiChartView::replotAll() {
+    plot_->replot();
+    for (QWidget* view : below_views)
+        view->update();
 }
 
 void RssiChartView::initPlot() {
@@ -294,9 +315,17 @@ void RssiChartView::initNavigation(QWidget* canvas) {
     zoomer = new QwtPlotZoomer(canvas);
     zoomer->setRubberBandPen(QPen(Qt::black, 1, Qt::DashLine));
     zoomer->setTrackerMode(QwtPicker::AlwaysOff);
-    connect(zoomer, &QwtPlotZoomer::zoomed, this, [this] { view_changed = zoomer->zoomRectIndex() != 0; });
+    connect(zoomer, &QwtPlotZoomer::zoomed, this, [this] {
+        view_changed = zoomer->zoomRectIndex() != 0;
+        for (QWidget* view : below_views)
+            view->update();
+    });
     panner = new QwtPlotPanner(canvas);
-    connect(panner, &QwtPlotPanner::panned, this, [this] { view_changed = true; });
+    connect(panner, &QwtPlotPanner::panned, this, [this] {
+        view_changed = true;
+        for (QWidget* view : below_views)
+            view->update();
+    });
     setMode(ModeNone);
 }
 
@@ -304,21 +333,28 @@ void RssiChartView::initToolBar() {
     tool_bar = new QToolBar(this);
     tool_bar->setIconSize(QSize(20, 20));
     QStyle* style = QApplication::style();
-    QAction* home = tool_bar->addAction(glyphIcon(GlyphHome), tr("Home"));
-    home->setToolTip(tr("Reset original view"));
-    connect(home, &QAction::triggered, this, &RssiChartView::resetView);
-    pan_action = tool_bar->addAction(glyphIcon(GlyphPan), tr("Pan"));
-    pan_action->setToolTip(tr("Left button pans"));
-    zoom_action = tool_bar->addAction(glyphIcon(GlyphZoom), tr("Zoom"));
-    zoom_action->setToolTip(tr("Zoom to rectangle; right button zooms out"));
+    // Texts come from setToolTexts, in the tool's language.
+    home_action = tool_bar->addAction(glyphIcon(GlyphHome), QString());
+    connect(home_action, &QAction::triggered, this, &RssiChartView::resetView);
+    pan_action = tool_bar->addAction(glyphIcon(GlyphPan), QString());
+    zoom_action = tool_bar->addAction(glyphIcon(GlyphZoom), QString());
     for (QAction* a : {pan_action, zoom_action})
         a->setCheckable(true);
     connect(pan_action, &QAction::toggled, this, [this](bool on) { setMode(on ? ModePan : ModeNone); });
     connect(zoom_action, &QAction::toggled, this, [this](bool on) { setMode(on ? ModeZoom : ModeNone); });
     tool_bar->addSeparator();
-    QAction* save = tool_bar->addAction(style->standardIcon(QStyle::SP_DialogSaveButton), tr("Save"));
-    save->setToolTip(tr("Save the figure"));
-    connect(save, &QAction::triggered, this, &RssiChartView::onSaveClicked);
+    save_action = tool_bar->addAction(style->standardIcon(QStyle::SP_DialogSaveButton), QString());
+    connect(save_action, &QAction::triggered, this, &RssiChartView::onSaveClicked);
+}
+
+void RssiChartView::setToolTexts(const QString& home, const QString& pan, const QString& zoom,
+                                 const QString& save) {
+    const QPair<QAction*, QString> texts[] = {
+        {home_action, home}, {pan_action, pan}, {zoom_action, zoom}, {save_action, save}};
+    for (const auto& t : texts) {
+        t.first->setText(t.second);
+        t.first->setToolTip(t.second);
+    }
 }
 
 void RssiChartView::setMode(int mode) {
@@ -382,13 +418,13 @@ void RssiChartView::setBars(const QVector<int>& max_heights, const QVector<int>&
     cur_bars->setSamples(cur_vals);
     if (!view_changed)
         applyRange();
-    plot_->replot();
+    replotAll();
 }
 
 void RssiChartView::resetView() {
     view_changed = false;
     applyRange();
-    plot_->replot();
+    replotAll();
 }
 
 QVector<QPair<int, QString>> RssiChartView::barLabels() const {
@@ -438,4 +474,6 @@ void RssiChartView::onSaveClicked() {
 void RssiChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     plot_->updateLayout();
+    for (QWidget* view : below_views)
+        view->update();
 }

@@ -1,6 +1,7 @@
 // The USB page: VID, PID and filter edits, the device box, open and close,
 // and the device identity read.
 #include "rf_test/rf_test_dlg.h"
+#include "serial_port/hid_open_fail.h"
 
 #include "combox/my_qcombobox.h"
 #include "config/config.h"
@@ -150,7 +151,9 @@ void RfTestDlg::usbOpenCtrl() {
     }
     const LanguageControl& lang = *gol.language;
     if (!usb_ctrl->open_name_device(st.usb_device)) {
-        showMessage(lang.getStr(USB_OPEN_STR), st.usb_device, lang.getStr(USB_OPEN_FAIL_STR));
+        showMessage(lang.getStr(USB_OPEN_STR), st.usb_device,
+                    lang.getStr(USB_OPEN_FAIL_STR) + QLatin1Char('\n') +
+                        hidOpenFailDetail(usb_ctrl->list_ctrl, st.usb_device));
         return;
     }
     ++link_epoch;

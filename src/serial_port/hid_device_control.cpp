@@ -56,6 +56,20 @@ int HidDeviceList::findDevice() {
     return devices.size();
 }
 
+HidDeviceList::OpenFailCause HidDeviceList::openFailCause(const QString& name) const {
+    bool matched = false;
+    for (const HidDeviceInfo& info : backend->enumerate(vid, pid)) {
+        if (!hidDeviceMatchesFilter(info, filter))
+            continue;
+        matched = true;
+        if (hidDeviceName(info) == name)
+            return OpenFailCause::NotOpened;
+    }
+    if (matched)
+        return OpenFailCause::NotListed;
+    return backend->enumerate(0, 0).isEmpty() ? OpenFailCause::NoDevice : OpenFailCause::NoMatch;
+}
+
 int HidDeviceList::count() const {
     return devices.size();
 }

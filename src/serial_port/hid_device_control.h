@@ -43,6 +43,15 @@ public:
     int getNameDeviceIndex(const QString& name) const; // -1 when absent
     QStringList deviceNames() const;
 
+    // Why a device of this name could not be opened, asked afresh: nothing
+    // connected at all, nothing matching VID/PID/filter, the name no longer
+    // listed, or listed but not opened (busy or no access).
+    enum class OpenFailCause { NoDevice, NoMatch, NotListed, NotOpened };
+    OpenFailCause openFailCause(const QString& name) const;
+    quint16 vendorId() const { return vid; }
+    quint16 productId() const { return pid; }
+    QString pathFilter() const { return filter; }
+
 private:
     std::shared_ptr<HidBackend> backend;
     quint16 vid = 0;

@@ -32,6 +32,23 @@ QNetworkRequest makeRequest(const QUrl& url, const QString& ca_file) {
     }
     return req;
 }
+using Failure = HttpFetch::Failure;
+
+Failure failureOf(QNetworkReply::NetworkError error, int status) {
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return Failure::HostNotFound;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Failure::Tls;
+    case QNetworkReply::ConnectionRefusedError:
+        return Failure::Refused;
+    case QNetworkReply::TimeoutError:
+        return Failure::Timeout;
+    default:
+        break;
+    }
+    return status > 0 ? Failure::HttpStatus : Failure::Other;
+}
 } // namespace
 
 HttpFetch::Result HttpFetch::get(const QUrl& url, const Limits& limits, const HeadersFn& on_headers,
@@ -50,6 +67,7 @@ HttpFetch::Result HttpFetch::get(const QUrl& url, const Limits& limits, const He
             left = limits.total_ms - static_cast<int>(clock.elapsed());
             if (left <= 0) {
                 result.error = QStringLiteral("time limit reached");
+                result.failure = Failure::Timeout;
                 return result;
             }
         }
@@ -87,11 +105,12 @@ HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, co
     bool failed = false;
     // The reply is dropped (and so ended) when this returns; aborting it
     // from inside its own signals upsets error replies.
-    auto fail = [&](const QString& why) {
+    auto fail = [&](const QString& why, Failure kind = Failure::Other) {
         if (failed)
             return;
         failed = true;
         result.error = why;
+        result.failure = kind;
         loop.quit();
     };
     auto checkHeaders = [&]() -> bool {
@@ -106,7 +125,7 @@ HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, co
             return false;
         }
         if (result.status != 200) {
-            fail(QStringLiteral("status %1").arg(result.status));
+            fail(QStringLiteral("status %1").arg(result.status), Failure::HttpStatus);
             return false;
         }
         if (on_headers && !on_headers(reply.get())) {
@@ -133,8 +152,10 @@ HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, co
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, drain);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&idle, &QTimer::timeout, [&] { fail(QStringLiteral("no data in time")); });
-    QObject::connect(&total, &QTimer::timeout, [&] { fail(QStringLiteral("time limit reached")); });
+    QObject::connect(&idle, &QTimer::timeout,
+                     [&] { fail(QStringLiteral("no data in time"), Failure::Timeout); });
+    QObject::connect(&total, &QTimer::timeout,
+                     [&] { fail(QStringLiteral("time limit reached"), Failure::Timeout); });
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (aborted && aborted())
             fail(QStringLiteral("aborted"));
@@ -155,12 +176,14 @@ HttpFetch::Result HttpFetch::fetchOnce(const QUrl& url, const Limits& limits, co
     if (reply->error() != QNetworkReply::NoError && !redirect) {
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.error = reply->errorString();
+        result.failure = failureOf(reply->error(), result.status);
         return result;
     }
     drain();
     if (failed || redirect)
         return result;
     result.ok = true;
+    result.failure = Failure::None;
     return result;
 }
 

@@ -16,10 +16,13 @@ public:
         int total_ms = 0; // 0: no overall limit
         int idle_ms = 30000;
     };
+    // Why a request failed, as far as the user can act on it.
+    enum class Failure { None, HostNotFound, Tls, HttpStatus, Timeout, Refused, Other };
     struct Result {
         bool ok = false;
         int status = 0;
         QString error; // for the console
+        Failure failure = Failure::Other;
     };
     // Called once when the 200 response's headers are in; returning false
     // ends the request (failure).

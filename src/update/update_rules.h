@@ -6,6 +6,11 @@
 // What the update server answered to the version query.
 struct ServerVersion {
     bool reached = false;
+    // When not reached: why (an HttpFetch::Failure value), the HTTP status
+    // and the network layer's own words.
+    int failure = 0;
+    int http_status = 0;
+    QString error;
     qint64 version = -1; // -1 when the reply held no usable version line
     QString url;         // empty when the reply held no address
 };

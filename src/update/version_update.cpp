@@ -54,7 +54,11 @@ ServerVersion VersionUpdate::getServerVersion() {
         fetch.getSmall(QUrl(cfg.versionQueryUrl()), limits, update_rules::kReplyLimit, &body);
     if (!r.ok) {
         qInfo().noquote() << "update check failed:" << r.error;
-        return ServerVersion();
+        ServerVersion failed;
+        failed.failure = int(r.failure);
+        failed.http_status = r.status;
+        failed.error = r.error;
+        return failed;
     }
     return update_rules::parseReply(body);
 }

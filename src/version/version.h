@@ -8,7 +8,9 @@ class Version {
 public:
     QString name = QStringLiteral("LMQ472xToolBox");
     int version = 17000;
-    QString tool_name = QStringLiteral("LMQ472xToolBox_V0.0.017");
+    // Title and About show this one form ("V" and three digits); --version
+    // prints the plain number. Both come from version, never typed twice.
+    QString tool_name = getName();
     QString tool_build_time = QStringLiteral("2023-08-15 17:39:10");
     // Host of the update server; a setting of its own, not part of the query.
     QString update_http_host = QStringLiteral("https://update.lumiqor.com:8383");

@@ -65,39 +65,47 @@ void TestDfuProgram::crcEmptyKeepsValue() {
 void TestDfuProgram::loadImage_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("fail"); // the check the message names
     DfuImageLayout s;
-    QTest::newRow("valid") << buildDfuImage(s) << true;
+    QTest::newRow("valid") << buildDfuImage(s) << true << int(DfuProgram::CheckFail::None);
     DfuImageLayout extra = s;
     extra.extra_bytes = 17;
-    QTest::newRow("extra bytes after digest") << buildDfuImage(extra) << true;
+    QTest::newRow("extra bytes after digest")
+        << buildDfuImage(extra) << true << int(DfuProgram::CheckFail::None);
     DfuImageLayout big_hdr = s;
     big_hdr.hdr_size = 0x200;
-    QTest::newRow("header area 512") << buildDfuImage(big_hdr) << true;
+    QTest::newRow("header area 512") << buildDfuImage(big_hdr) << true << int(DfuProgram::CheckFail::None);
     DfuImageLayout hdr31 = s;
     hdr31.hdr_size = 31;
-    QTest::newRow("header size 31, digest matching") << buildDfuImage(hdr31) << false;
+    QTest::newRow("header size 31, digest matching")
+        << buildDfuImage(hdr31) << false << int(DfuProgram::CheckFail::Sizes);
     DfuImageLayout img0 = s;
     img0.img_size = 0;
-    QTest::newRow("image size 0, digest matching") << buildDfuImage(img0) << false;
+    QTest::newRow("image size 0, digest matching")
+        << buildDfuImage(img0) << false << int(DfuProgram::CheckFail::Sizes);
     DfuImageLayout magic = s;
     magic.magic = 0x96F3B83C;
-    QTest::newRow("wrong magic") << buildDfuImage(magic) << false;
+    QTest::newRow("wrong magic") << buildDfuImage(magic) << false << int(DfuProgram::CheckFail::Magic);
     DfuImageLayout bad = s;
     bad.bad_digest = true;
-    QTest::newRow("wrong digest") << buildDfuImage(bad) << false;
-    QTest::newRow("truncated by one byte") << buildDfuImage(s).chopped(1) << false;
-    QTest::newRow("only a header") << buildDfuImage(s).left(32) << false;
-    QTest::newRow("31 bytes") << buildDfuImage(s).left(31) << false;
-    QTest::newRow("not an image") << QByteArray("hello world, this is no firmware at all") << false;
-    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("wrong digest") << buildDfuImage(bad) << false << int(DfuProgram::CheckFail::Digest);
+    QTest::newRow("truncated by one byte")
+        << buildDfuImage(s).chopped(1) << false << int(DfuProgram::CheckFail::Sizes);
+    QTest::newRow("only a header") << buildDfuImage(s).left(32) << false << int(DfuProgram::CheckFail::Sizes);
+    QTest::newRow("31 bytes") << buildDfuImage(s).left(31) << false << int(DfuProgram::CheckFail::TooShort);
+    QTest::newRow("not an image") << QByteArray("hello world, this is no firmware at all") << false
+                                  << int(DfuProgram::CheckFail::Magic);
+    QTest::newRow("empty file") << QByteArray() << false << int(DfuProgram::CheckFail::TooShort);
     DfuImageLayout tlv = s;
     tlv.protect_tlv_size = 16; // shown only; our images have no protected entries
-    QTest::newRow("protect tlv size ignored") << buildDfuImage(tlv) << true;
+    QTest::newRow("protect tlv size ignored")
+        << buildDfuImage(tlv) << true << int(DfuProgram::CheckFail::None);
 }
 
 void TestDfuProgram::loadImage() {
     QFETCH(QByteArray, file);
     QFETCH(bool, ok);
+    QFETCH(int, fail);
     QTemporaryDir dir;
     const QString good = dir.filePath("good.bin");
     const QString path = dir.filePath("fw.bin");
@@ -107,6 +115,8 @@ void TestDfuProgram::loadImage() {
     QVERIFY(pg.loadProgramFile(good)); // a failing load must not keep this one
     QCOMPARE(pg.loadProgramFile(path), ok);
     QCOMPARE(pg.isExist(), ok);
+    QCOMPARE(int(pg.lastCheck().fail), fail);
+    QCOMPARE(pg.lastCheck().file_size, qint64(file.size()));
     if (ok) {
         Crc32 crc;
         QCOMPARE(pg.file_datas, file);
@@ -154,6 +164,7 @@ void TestDfuProgram::imageFromSpecialFile() {
     DfuProgram pg;
     QVERIFY(!pg.loadProgramFile(path));
     QVERIFY(!pg.isExist());
+    QCOMPARE(pg.lastCheck().fail, DfuProgram::CheckFail::Unreadable);
 }
 
 void TestDfuProgram::minimumFileLayout() {

@@ -105,6 +105,42 @@ private slots:
         QCOMPARE(hidDeviceMatchesFilter(device, filter), matches);
     }
 
+    // Why an open failed, told apart for the message: nothing connected,
+    // nothing matching the settings, a name that is gone, or a listed device.
+    void openFailCause_data() {
+        QTest::addColumn<int>("devices"); // 0 none, 1 other PID, 2 other interface, 3 the board
+        QTest::addColumn<bool>("ask_listed");
+        QTest::addColumn<int>("cause");
+        using C = HidDeviceList::OpenFailCause;
+        QTest::newRow("nothing connected") << 0 << false << int(C::NoDevice);
+        QTest::newRow("other PID only") << 1 << false << int(C::NoMatch);
+        QTest::newRow("filter matches nothing") << 2 << false << int(C::NoMatch);
+        QTest::newRow("stored name gone") << 3 << false << int(C::NotListed);
+        QTest::newRow("listed but not opened") << 3 << true << int(C::NotOpened);
+    }
+    void openFailCause() {
+        QFETCH(int, devices);
+        QFETCH(bool, ask_listed);
+        QFETCH(int, cause);
+        std::shared_ptr<EchoDevice> dev;
+        if (devices == 1)
+            dev = std::make_shared<EchoDevice>(0x1234, 0x9999, 2);
+        else if (devices == 2)
+            dev = std::make_shared<EchoDevice>(0x1234, 0x5678, 0);
+        else if (devices == 3)
+            dev = std::make_shared<EchoDevice>(0x1234, 0x5678, 2);
+        if (dev)
+            backend->addDevice(dev);
+        HidDeviceList list(backend);
+        list.setHidDeviceId(0x1234, 0x5678, QStringLiteral("&MI_02"));
+        list.findDevice();
+        const QString name =
+            ask_listed ? list.getIndexDeviceName(0) : QStringLiteral("VID_1234&PID_5678&MI_02 /gone");
+        QCOMPARE(int(list.openFailCause(name)), cause);
+        QCOMPARE(list.vendorId(), quint16(0x1234));
+        QCOMPARE(list.pathFilter(), QStringLiteral("&MI_02"));
+    }
+
     // Listing applies VID, PID and filter; names, paths and indices agree.
     void listingAndSelection() {
         auto mi2 = std::make_shared<EchoDevice>(0x1234, 0x5678, 2);

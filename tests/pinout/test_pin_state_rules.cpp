@@ -50,6 +50,8 @@ private slots:
     void groupRules_data();
     void groupRules();
     void directRuleCalls();
+    void reasons_data();
+    void reasons();
 };
 
 void TestPinStateRules::funStateTransitions_data() {
@@ -270,6 +272,70 @@ void TestPinStateRules::directRuleCalls() {
     QCOMPARE(R::calcNormalGroupState(rows, sel), R::SELECT_NO_WARN);
     // A short selection list leaves the missing pins free.
     QCOMPARE(R::calcUartGroupState(rows, {"X_TX"}), R::SELECT_NO_WARN);
+}
+
+void TestPinStateRules::reasons_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("sel");
+    QTest::addColumn<R::GroupState>("state");
+    QTest::addColumn<QStringList>("no_candidate");
+    // "function@pin=holder" per taken candidate pin
+    QTest::addColumn<QStringList>("taken");
+    const QString uart = "UART0_TX@1 UART0_RX@2 UART0_RX@3";
+    QTest::newRow("free") << "UART0" << uart << "" << R::NO_SELECT << QStringList() << QStringList();
+    QTest::newRow("own pin is no conflict")
+        << "UART0" << uart << "1=UART0_TX" << R::SELECT_NO_WARN << QStringList() << QStringList();
+    QTest::newRow("rx pin taken") << "UART0" << uart << "1=UART0_TX 3=SPI0_MOSI" << R::SELECT_AND_WARN
+                                  << QStringList() << QStringList{"UART0_RX@3=SPI0_MOSI"};
+    QTest::newRow("both taken") << "UART0"
+                                << "UART0_TX@1 UART0_RX@2"
+                                << "1=A 2=B" << R::NONE_SATE << QStringList()
+                                << QStringList{"UART0_TX@1=A", "UART0_RX@2=B"};
+    // Flow control is optional: its absence is never named.
+    QTest::newRow("uart without rows") << "UART0"
+                                       << ""
+                                       << "" << R::NONE_SATE << QStringList{"TX", "RX"} << QStringList();
+    QTest::newRow("i2c without sda") << "I2C0"
+                                     << "I2C0_SCL@4"
+                                     << "4=I2C0_SCL" << R::NONE_SATE << QStringList{"SDA"} << QStringList();
+    QTest::newRow("port pins taken") << "P0"
+                                     << "P0_0@1 P0_1@2"
+                                     << "1=UART0_TX 2=UART0_RX" << R::NONE_SATE << QStringList()
+                                     << QStringList{"P0_0@1=UART0_TX", "P0_1@2=UART0_RX"};
+    QTest::newRow("empty port group") << "ADC"
+                                      << ""
+                                      << "" << R::NONE_SATE << QStringList{"ADC"} << QStringList();
+    // A row both CS and CLK match belongs to CS: the reason follows the rule.
+    QTest::newRow("spi shared row") << "SPI0"
+                                    << "SPI0_CS_CLK@1 SPI0_MISO@2"
+                                    << "1=X" << R::NONE_SATE << QStringList{"CLK"}
+                                    << QStringList{"SPI0_CS_CLK@1=X"};
+    QTest::newRow("i2s mclk optional") << "I2S0" << QString(kI2s).remove(" I2S0_MCLK@9") << "3=Y"
+                                       << R::WARN_NO_SELECT << QStringList() << QStringList{"I2S0_M_SDO@3=Y"};
+    QTest::newRow("pin out of range is free")
+        << "UART0"
+        << "UART0_TX@40 UART0_RX@2"
+        << "2=B" << R::WARN_NO_SELECT << QStringList() << QStringList{"UART0_RX@2=B"};
+}
+
+void TestPinStateRules::reasons() {
+    QFETCH(QString, group);
+    QFETCH(QString, rows);
+    QFETCH(QString, sel);
+    QFETCH(R::GroupState, state);
+    QFETCH(QStringList, no_candidate);
+    QFETCH(QStringList, taken);
+    const R::GroupReason reason = R::explainGroupState(group, rowsOf(rows), selOf(sel));
+    QCOMPARE(reason.state, state);
+    QCOMPARE(reason.state, R::calcGroupState(group, rowsOf(rows), selOf(sel)));
+    QCOMPARE(reason.no_candidate, no_candidate);
+    QStringList got;
+    for (const R::TakenPin& t : reason.taken) {
+        got << QStringLiteral("%1@%2=%3").arg(t.function).arg(t.pin).arg(t.used_for);
+        QCOMPARE(t.pin_name, QStringLiteral("P0.%1").arg(t.pin));
+    }
+    QCOMPARE(got, taken);
 }
 
 QTEST_GUILESS_MAIN(TestPinStateRules)

@@ -325,11 +325,24 @@ void TestPointoutDlg::treeTicksAndConflict() {
     QString asked;
     answer(QMessageBox::No, &asked);
     clickCheck(item("I2C0", "I2C0_SCL", 1));
-    QVERIFY2(asked.startsWith("2 - The current pin has been used for UART0_TX|"), qPrintable(asked));
+    // The question names the pin by number and name.
+    QVERIFY2(asked.startsWith("Pin 2 (P0.0) - The current pin has been used for UART0_TX|"),
+             qPrintable(asked));
     expectSelection(sel({{1, "UART0_TX"}}));
     answer(QMessageBox::Yes);
     pressSpace(item("I2C0", "I2C0_SCL", 1));
     expectSelection(sel({{1, "I2C0_SCL"}}));
+    // The warning icon of UART0 says which pin is in its way, in both languages.
+    QListWidgetItem* uart = list()->listWidget->item(group("UART0"));
+    QVERIFY2(uart->toolTip().contains("UART0_TX: Pin 2 (P0.0) is used for I2C0_SCL"),
+             qPrintable(uart->toolTip()));
+    QVERIFY(list()->listWidget->item(group("I2C0"))->toolTip().startsWith("In use"));
+    gol.language->setModel(LGM_CN);
+    list()->refalshView();
+    QVERIFY2(uart->toolTip().contains(QString::fromUtf8(u8"UART0_TX：引脚 2（P0.0）已用于 I2C0_SCL")),
+             qPrintable(uart->toolTip()));
+    gol.language->setModel(LGM_EN);
+    list()->refalshView();
     QCOMPARE(PinoutConfigDlg::itemView(item("UART0", "UART0_TX", 1)), 2);
     QCOMPARE(PinoutConfigDlg::itemView(item("UART0", "UART0_TX", 1)->parent()), 0);
     // The program's own re-checks never act: a plain click on the red item

@@ -103,7 +103,10 @@ private Q_SLOTS:
     void typedGarbageLeavesChoices();
     void chartSavesDocuments();
     void chartNavigation();
+    void textsFollowLanguage_data();
     void textsFollowLanguage();
+    void waterfallColumnsUnderBars_data();
+    void waterfallColumnsUnderBars();
     void waterfallFollowsScans();
     void scansSavedAsCsv();
 };
@@ -259,6 +262,11 @@ void TestRfSignalCollectionDlg::refusedStart_data() {
 void TestRfSignalCollectionDlg::refusedStart() {
     QFETCH(int, answer);
     QFETCH(QString, status);
+    // Bars of an earlier run: a failed start must not leave them standing
+    // over an emptied history.
+    QVERIFY(dlg->setScanRssiToView(fullScan(-60)));
+    dlg->setMatplotView();
+    QVERIFY(!dlg->chartView()->barLabels().isEmpty());
     openPort();
     board->setStartAnswer(RssiBoardSim::Answer(answer));
     ui().collectionCtrlButton->click();
@@ -269,6 +277,11 @@ void TestRfSignalCollectionDlg::refusedStart() {
     QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Start collecting"));
     QVERIFY(ui().startChCBox->isEnabled());
     QVERIFY(dlg->isPortOpen());
+    const RssiBarData::Heights h = dlg->barHeights();
+    QCOMPARE(h.cur, QVector<int>(40, 0));
+    QCOMPARE(h.max, QVector<int>(40, 0));
+    QVERIFY(dlg->chartView()->barLabels().isEmpty());
+    QCOMPARE(dlg->scanHistory().size(), 0);
 }
 
 // The port holds the RF test board, which never sends an RSSI frame: the
@@ -557,16 +570,121 @@ void TestRfSignalCollectionDlg::chartNavigation() {
     QCOMPARE(y_range(), qMakePair(-110, -20));
 }
 
+void TestRfSignalCollectionDlg::textsFollowLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("default_time");
+    QTest::addColumn<QString>("x_title");
+    QTest::addColumn<QString>("y_title");
+    QTest::addColumn<QString>("home_tip");
+    QTest::addColumn<QString>("row_title");
+    QTest::newRow("English") << int(LGM_EN) << "Start collecting"
+                             << "Default" << QString::fromUtf8(u8"Frequency(MHz)  ·  channel 0–39")
+                             << QString::fromUtf8(u8"RSSI(dbm)  ·  bar labels: −dBm")
+                             << "Home: back to the whole chart"
+                             << "Scans";
+    QTest::newRow("Chinese") << int(LGM_CN) << QString::fromUtf8(u8"开始采集") << QString::fromUtf8(u8"默认")
+                             << QString::fromUtf8(u8"信道 0–39") << QString::fromUtf8(u8"柱顶数值：−dBm")
+                             << QString::fromUtf8(u8"复位：显示整个图表") << QString::fromUtf8(u8"扫描次数");
+}
+
 void TestRfSignalCollectionDlg::textsFollowLanguage() {
-    QCOMPARE(ui().collectionCtrlButton->text(), QStringLiteral("Start collecting"));
-    gol.language->setModel(LGM_CN);
+    QFETCH(int, language);
+    QFETCH(QString, button);
+    QFETCH(QString, default_time);
+    QFETCH(QString, x_title);
+    QFETCH(QString, y_title);
+    QFETCH(QString, home_tip);
+    QFETCH(QString, row_title);
+    // From the other language, so every text has to change.
+    gol.language->setModel(language == LGM_EN ? LGM_CN : LGM_EN);
     dlg->reflashView();
-    QCOMPARE(ui().collectionCtrlButton->text(), QString::fromUtf8(u8"开始采集"));
+    gol.language->setModel(LanguageModel(language));
+    dlg->reflashView();
+    QCOMPARE(ui().collectionCtrlButton->text(), button);
+    QCOMPARE(ui().chTimeComboBox->itemText(0), default_time);
+    QCOMPARE(ui().chTimeComboBox->itemText(20), QStringLiteral("20 ms"));
+    QwtPlot* plot = dlg->chartView()->plot();
+    QVERIFY2(plot->axisTitle(QwtPlot::xBottom).text().contains(x_title),
+             qPrintable(plot->axisTitle(QwtPlot::xBottom).text()));
+    QVERIFY2(plot->axisTitle(QwtPlot::yLeft).text().contains(y_title),
+             qPrintable(plot->axisTitle(QwtPlot::yLeft).text()));
+    const QList<QAction*> tools = dlg->chartView()->toolBar()->actions();
+    QCOMPARE(tools.first()->toolTip(), home_tip);
+    for (QAction* a : tools)
+        QVERIFY2(a->isSeparator() || !a->toolTip().isEmpty(), "every tool button says what it does");
+    QCOMPARE(dlg->waterfallView()->rowTitle(), row_title);
+    if (language == LGM_EN)
+        return;
     QCOMPARE(ui().portGroupBox->title(), QString::fromUtf8(u8"串口设置"));
     // The chart font resolves to a family that has the Chinese glyphs.
     const QFontMetrics fm(RssiChartView::chartFont(10));
     for (QChar c : QString::fromUtf8(u8"频率信号强度"))
         QVERIFY(fm.inFont(c));
+}
+
+void TestRfSignalCollectionDlg::waterfallColumnsUnderBars_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("zoomed");
+    QTest::newRow("first, 900 px") << 0 << 900 << false;
+    QTest::newRow("middle, 900 px") << 20 << 900 << false;
+    QTest::newRow("last, 900 px") << 39 << 900 << false;
+    QTest::newRow("last, 1400 px") << 39 << 1400 << false;
+    QTest::newRow("middle, zoomed") << 20 << 1200 << true;
+}
+
+// Looks at the pixels: the one full bar and the one red waterfall column
+// must share their horizontal centre on screen.
+void TestRfSignalCollectionDlg::waterfallColumnsUnderBars() {
+    QFETCH(int, channel);
+    QFETCH(int, width);
+    QFETCH(bool, zoomed);
+    dlg->resize(width, 700);
+    QVector<int> scan(40, -110); // height 0: no bar, dark blue cell
+    scan[channel] = -20;         // full bar, red cell
+    // A full history, so every pixel row of the picture shows the scan.
+    for (int i = 0; i < RssiHistory::WATERFALL_ROWS; ++i)
+        QVERIFY(dlg->setScanRssiToView(scan));
+    dlg->setMatplotView();
+    QwtPlot* plot = dlg->chartView()->plot();
+    if (zoomed) {
+        plot->setAxisScale(QwtPlot::xBottom, 15.4, 25.6);
+        plot->replot();
+        dlg->waterfallView()->update();
+    }
+    QTRY_VERIFY(dlg->waterfallView()->isVisible());
+    QCoreApplication::processEvents();
+    auto centreOf = [](const QImage& img, int y, auto is_mark) {
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width(); ++x) {
+            if (is_mark(img.pixelColor(x, y))) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        return first < 0 ? -1.0 : (first + last) / 2.0;
+    };
+    QWidget* canvas = plot->canvas();
+    const QImage bars = canvas->grab().toImage();
+    // The bar's colour at opacity 0.8 over white: far from white and grey.
+    const double bar_x =
+        centreOf(bars, bars.height() / 2, [](const QColor& c) { return c.saturation() > 100; });
+    QVERIFY(bar_x >= 0);
+    RssiWaterfallView* view = dlg->waterfallView();
+    // Only the picture: the colour bar beside it is red at its top too.
+    const QRect area = view->plotRect();
+    const QImage fall = view->grab().toImage().copy(area);
+    const double cell_x = area.left() + centreOf(fall, fall.height() / 2, [](const QColor& c) {
+                              return c.red() > 180 && c.blue() < 80;
+                          });
+    QVERIFY(cell_x >= area.left());
+    const int canvas_x = canvas->mapTo(dlg.get(), QPoint(0, 0)).x();
+    const int view_x = view->mapTo(dlg.get(), QPoint(0, 0)).x();
+    QVERIFY2(
+        std::abs((canvas_x + bar_x) - (view_x + cell_x)) <= 1.5,
+        qPrintable(QStringLiteral("bar at %1, column at %2").arg(canvas_x + bar_x).arg(view_x + cell_x)));
 }
 
 void TestRfSignalCollectionDlg::waterfallFollowsScans() {

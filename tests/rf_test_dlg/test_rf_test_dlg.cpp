@@ -689,8 +689,12 @@ private Q_SLOTS:
         dlg->usbOpenCtrlBt->click();
         QVERIFY(!dlg->isUsbOpen());
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.at(0).at(2).toString(),
-                 QStringLiteral("The USB device is occupied or does not exist."));
+        // The fixed text, then why (nothing connected at all) and what to do.
+        QCOMPARE(
+            messages.at(0).at(2).toString(),
+            QStringLiteral("The USB device is occupied or does not exist.\nNo USB HID device is connected. "
+                           "Plug in the board and check the cable, then click the device box to list the "
+                           "devices again."));
     }
 
     // The enabling rules over the states a user can reach.

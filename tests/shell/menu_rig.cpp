@@ -54,7 +54,13 @@ MenuRig::~MenuRig() {
 void MenuRig::restoreOpener() {
     writeScript(stubs.filePath(QStringLiteral("xdg-open")),
                 "printf '%s\\n' \"$@\" >> '" + stubs.filePath(QStringLiteral("opener.log")).toUtf8() + "'\n");
+    setPdfHandler(true);
     qputenv("PATH", stubs.path().toLocal8Bit() + ':' + old_path);
+}
+
+void MenuRig::setPdfHandler(bool present) {
+    writeScript(stubs.filePath(QStringLiteral("xdg-mime")),
+                present ? "echo org.example.Viewer.desktop\n" : "exit 0\n");
 }
 
 void MenuRig::removeOpener() {

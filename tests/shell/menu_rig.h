@@ -56,6 +56,9 @@ public:
     void setFileManager(int delay_s, int exit_code);
     // Takes the opener off PATH (no program to open files).
     void removeOpener();
+    // The desktop's answer to "which application opens PDF files": one, or
+    // none at all.
+    void setPdfHandler(bool present);
     void restoreOpener();
 
 private:

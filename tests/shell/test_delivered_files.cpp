@@ -47,29 +47,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<bool>("english");
         const Version ver;
         QTest::newRow("English") << ver.help_en_file_name << "LMQ472x ToolBox User's Guide"
-                                 << QStringList{"1 RF Test",
-                                                "2 RF Signal Collection",
-                                                "3 Pinout Configuration",
-                                                "4 DFU (firmware download)",
-                                                "5 Menus",
-                                                "6 Demo archives"};
+                                 << QStringList{"1 First steps with the demo boards",
+                                                "2 RF Test",
+                                                "3 RF Signal Collection",
+                                                "4 Pinout Configuration",
+                                                "5 DFU (firmware download)",
+                                                "6 Command-line programs",
+                                                "7 Installing and device access",
+                                                "8 Troubleshooting",
+                                                "9 Menus and keys"}
+                                 << true;
         QTest::newRow("Chinese") << ver.help_cn_file_name << QString::fromUtf8(u8"LMQ472x 工具箱用户指南")
                                  << QString::fromUtf8(
-                                        u8"1 RF 测试|2 RF 信号采集|3 引出脚配置|4 设备固件升级|5 "
-                                        u8"菜单|6 演示压缩包")
-                                        .split(QLatin1Char('|'));
+                                        u8"1 使用演示板入门|2 RF 测试|3 RF 信号采集|4 引出脚配置|"
+                                        u8"5 设备固件升级（DFU）|6 命令行程序|7 安装与设备访问|"
+                                        u8"8 故障排除|9 菜单与快捷键")
+                                        .split(QLatin1Char('|'))
+                                 << false;
     }
     void guides() {
         QFETCH(QString, name);
         QFETCH(QString, title);
         QFETCH(QStringList, headings);
+        QFETCH(bool, english);
         const QString pdf = delivered(name);
         const Run info = run(QStringLiteral("pdfinfo"), {pdf});
         QCOMPARE(info.code, 0);
         QVERIFY(info.out.contains(QStringLiteral("Title:") + QString(11, QLatin1Char(' ')) + title));
-        QVERIFY(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+[2-9]"))));
+        QVERIFY(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+([89]|[1-9][0-9])\\s"))));
         // Every font embedded: the text reads the same on any machine.
         const Run fonts = run(QStringLiteral("pdffonts"), {pdf});
         QCOMPARE(fonts.code, 0);
@@ -85,6 +93,26 @@ private Q_SLOTS:
         QVERIFY(lines.contains(title));
         for (const QString& heading : headings)
             QVERIFY2(lines.contains(heading), qPrintable(heading));
+        QVERIFY(text.out.contains(Version().tool_name));
+        // A manual, not a leaflet: at least 2500 English words, and the
+        // Chinese one of the same length (about 1.5 characters a word).
+        if (english) {
+            const int words =
+                text.out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+            QVERIFY2(words >= 2500, qPrintable(QString::number(words)));
+        } else {
+            const int han = text.out.count(QRegularExpression(QStringLiteral("\\p{Han}")));
+            QVERIFY2(han >= 3750, qPrintable(QString::number(han)));
+        }
+        // Pictures of the tool: at least six, each a real picture.
+        const Run images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QCOMPARE(images.code, 0);
+        const QStringList image_rows = images.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY2(image_rows.size() >= 6, qPrintable(images.out));
+        for (const QString& row : image_rows) {
+            const QStringList cols = row.simplified().split(QLatin1Char(' '));
+            QVERIFY2(cols.size() > 4 && cols[3].toInt() >= 200 && cols[4].toInt() >= 100, qPrintable(row));
+        }
     }
 
     void archives_data() {

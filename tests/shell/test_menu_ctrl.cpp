@@ -504,6 +504,7 @@ void TestMenuCtrl::userGuide_data() {
     QTest::newRow("Chinese") << kCn << "present";
     QTest::newRow("missing") << kEn << "missing";
     QTest::newRow("no opener") << kCn << "no opener";
+    QTest::newRow("no PDF viewer") << kEn << "no viewer";
 }
 
 void TestMenuCtrl::userGuide() {
@@ -516,6 +517,8 @@ void TestMenuCtrl::userGuide() {
     start(language);
     if (state == QLatin1String("no opener"))
         rig->removeOpener();
+    if (state == QLatin1String("no viewer"))
+        rig->setPdfHandler(false);
     trigger(menu().help_items[0]);
     if (state == QLatin1String("present")) {
         QTRY_COMPARE(rig->openerLog(), QStringList{localRes(name)});
@@ -524,8 +527,14 @@ void TestMenuCtrl::userGuide() {
     }
     QCOMPARE(rig->boxes.size(), 1);
     QCOMPARE(rig->boxes[0].title, gol.language->getStr(SEE_HELP_FILE_STR));
-    QCOMPARE(rig->boxes[0].info, gol.language->getStr(SEE_HELP_FILE_FAIL_STR));
+    // The message keeps its words and adds the cause with the next step.
+    const int cause = state == QLatin1String("missing")     ? HELP_FILE_MISSING_STR
+                      : state == QLatin1String("no opener") ? HELP_NO_XDG_OPEN_STR
+                                                            : HELP_NO_PDF_VIEWER_STR;
+    QCOMPARE(rig->boxes[0].info,
+             gol.language->getStr(SEE_HELP_FILE_FAIL_STR) + QLatin1Char('\n') + gol.language->getStr(cause));
     QCOMPARE(rig->boxes[0].icon, 3);
+    QVERIFY(rig->openerLog().isEmpty());
     rig->restoreOpener();
 }
 

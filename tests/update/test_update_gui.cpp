@@ -230,6 +230,9 @@ private Q_SLOTS:
         dlg->dealCheckUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 1, 5000);
         QCOMPARE(boxes[0].text, QStringLiteral("Failed to detect version update!"));
+        // The cause beside it: the server's status and what to do.
+        QCOMPARE(boxes[0].info,
+                 QStringLiteral("The update server answered with HTTP status 500. Try again later."));
         QCOMPARE(boxes[0].icon, int(QMessageBox::Critical));
         // Reached, but the file is unsigned.
         QVERIFY(writeFile(served + QStringLiteral("/plain.zip"), "zip"));

@@ -14,12 +14,17 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/demo_archives.stamp
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_CURRENT_BINARY_DIR}/demo_archives.stamp
   DEPENDS lmq-make-demo-archives
   COMMENT "Demo firmware archives")
+# The guides' texts live here; their pictures are the screenshot tour's
+# (docs/images, the Chinese ones in docs/images/cn; scripts/screenshots).
+file(GLOB LMQ_GUIDE_INPUTS CONFIGURE_DEPENDS ${LMQ_DIR}/guide/*.html
+     ${PROJECT_SOURCE_DIR}/docs/images/*.png ${PROJECT_SOURCE_DIR}/docs/images/cn/*.png)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/user_guides.stamp
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:lmq-make-user-guides> ${LMQ_DELIVERED_DIR}
+          ${LMQ_DIR}/guide ${PROJECT_SOURCE_DIR}/docs/images
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_CURRENT_BINARY_DIR}/user_guides.stamp
-  DEPENDS lmq-make-user-guides
+  DEPENDS lmq-make-user-guides ${LMQ_GUIDE_INPUTS}
   COMMENT "User guides")
 add_custom_target(lmq_delivered_files ALL
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/demo_archives.stamp ${CMAKE_CURRENT_BINARY_DIR}/user_guides.stamp)
-# The guides show the tool's images, which its build copies beside it.
+# The demo archives' images come from the tool's build.
 add_dependencies(lmq_delivered_files LMQ472xToolBox)

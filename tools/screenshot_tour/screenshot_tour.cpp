@@ -1,7 +1,9 @@
 // lmq-screenshot-tour OUT_DIR [en|cn]: runs the real main window against the
 // demo boards (started beforehand, see scripts/screenshots), does what a
 // newcomer does on each tab and saves one picture per tab:
-// rf_test.png, rf_signal_collection.png, pinout.png, dfu.png.
+// rf_test.png, rf_signal_collection.png, pinout.png, dfu.png, and for the
+// user guides the parts a step points at: rssi_settings.png (the collection
+// settings), pinout_list.png (the group list), dfu_form.png (the DFU form).
 #include "dfu/dfu_face_dlg.h"
 #include "dfu/dfu_face_form.h"
 #include "fun/fun.h"
@@ -9,6 +11,7 @@
 #include "language/languge.h"
 #include "main_face/gui_init.h"
 #include "main_face/main_dlg.h"
+#include "pinout/pinout_list_dlg.h"
 #include "pinout/pointout_dlg.h"
 #include "rf_signal_collection/rf_signal_collection_dlg.h"
 #include "rf_signal_collection/rf_signal_collection_face.h"
@@ -21,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -67,6 +71,14 @@ bool save(MainDlg& dlg, const QString& path) {
     return ok;
 }
 
+// One part of the window, as the guide shows it beside a step.
+bool savePart(QWidget* part, const QString& path) {
+    pump(100);
+    const bool ok = part && part->grab().save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
 bool rfTest(MainDlg& dlg, const QString& out) {
     RfTestDlg* rf = dlg.rf_test_face;
     dlg.findChild<QTabWidget*>()->setCurrentIndex(0);
@@ -96,7 +108,8 @@ bool rssi(MainDlg& dlg, const QString& out) {
     ui.portCtrlButton->click();
     ui.collectionCtrlButton->click();
     pump(4000);
-    const bool ok = save(dlg, out + QStringLiteral("/rf_signal_collection.png"));
+    bool ok = save(dlg, out + QStringLiteral("/rf_signal_collection.png"));
+    ok = savePart(ui.settingWidget, out + QStringLiteral("/rssi_settings.png")) && ok;
     ui.collectionCtrlButton->click();
     pump(300);
     ui.portCtrlButton->click();
@@ -113,7 +126,16 @@ bool pinout(MainDlg& dlg, const QString& out) {
     for (int i = 0; i < d.pins_fun.size(); i += 2)
         if (d.pins_fun[i].size() > 1)
             face->paintPinSelectionUpdated(i, PinoutLibCtrl::getFunName(d.pins_fun[i][1]));
-    return save(dlg, out + QStringLiteral("/pinout.png"));
+    // A group whose pins others hold: its functions fill the middle pane.
+    QListWidget* groups = face->list_dlg->listWidget;
+    for (int row = 0; row < groups->count(); ++row) {
+        if (face->list_dlg->list_items_state.value(row) == 2) {
+            groups->setCurrentRow(row);
+            break;
+        }
+    }
+    bool ok = save(dlg, out + QStringLiteral("/pinout.png"));
+    return savePart(face->list_dlg, out + QStringLiteral("/pinout_list.png")) && ok;
 }
 
 bool dfu(MainDlg& dlg, const QString& out, const QString& work) {
@@ -140,7 +162,13 @@ bool dfu(MainDlg& dlg, const QString& out, const QString& work) {
     }
     ui.startUpdateBt->click();
     waitFor([&] { return !face->isDownloadRunning() && ui.getVersionBt->isEnabled(); }, 30000);
-    return save(dlg, out + QStringLiteral("/dfu.png"));
+    const bool ok = save(dlg, out + QStringLiteral("/dfu.png"));
+    // The form down to the start button: the steps of a download.
+    const int bottom = ui.startUpdateBt->mapTo(face, QPoint(0, ui.startUpdateBt->height() + 6)).y();
+    const QString form = out + QStringLiteral("/dfu_form.png");
+    const bool form_ok = face->grab(QRect(0, 0, face->width(), bottom)).save(form);
+    std::printf("%s %s\n", form_ok ? "saved" : "FAILED", qPrintable(form));
+    return form_ok && ok;
 }
 
 } // namespace

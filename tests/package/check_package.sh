@@ -86,7 +86,7 @@ for p in $programs; do
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES FILES "SEE ALSO"; do
     grep -q "^$section\$" <<<"$text" || fail "man $p lacks $section"
   done
-  grep -q "^ *$p - " <<<"$text" || fail "man $p names another program"
+  grep -qE "^ *$p +- " <<<"$text" || fail "man $p names another program"
 done
 LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$tmp/root/usr/share/man/man1/lmq-rf.1.gz" 2>/dev/null | grep -q 'schema' \
   || fail "man lmq-rf does not describe the JSON records"

@@ -72,8 +72,10 @@ void TestProgramOptions::everyProgram() {
 
     const Run help = run(path, {"--help"});
     QCOMPARE(help.code, 0);
-    QVERIFY2(help.out.startsWith("Usage: " + name + " ") || help.out.startsWith("Usage: " + own + " "),
-             qPrintable(help.out));
+    // A parser may show the path it was started by.
+    const QRegularExpression usage("^Usage: (\\S*/)?(" + QRegularExpression::escape(name) + "|" +
+                                   QRegularExpression::escape(own) + ") ");
+    QVERIFY2(usage.match(help.out).hasMatch(), qPrintable(help.out));
     QVERIFY(help.out.contains("--version"));
     QVERIFY2(help.err.isEmpty(), qPrintable(help.err));
 

@@ -51,7 +51,9 @@ void TestRfBoardProgram::refusesBadArguments() {
     board.start(LMQ_RF_BOARD_EXE, {"--rx-rate", "fast"});
     QVERIFY(board.waitForFinished(5000));
     QCOMPARE(board.exitCode(), 2);
-    QVERIFY(board.readAllStandardOutput().contains("usage:"));
+    QVERIFY(board.readAllStandardOutput().isEmpty());
+    const QByteArray err = board.readAllStandardError();
+    QVERIFY2(err.contains("\"--rx-rate\"") && err.contains("see lmq-sim-rf-board --help"), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRfBoardProgram)

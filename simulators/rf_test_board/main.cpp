@@ -21,7 +21,7 @@ namespace {
 void usage() {
     std::printf("usage: lmq-sim-rf-board [--name NAME] [--dir DIR] [--rx-rate PKT_PER_S] [--rssi-dbm DBM]\n"
                 "                        [--air NAME [--loss P] [--channel-loss CH:P[,CH:P...]] [--seed N]]\n"
-                "                        [--hid NAME] [--hid-dir DIR]\n"
+                "                        [--hid NAME [--hid-dir DIR] [--serial TEXT] [--location LOC]]\n"
                 "  --name          name of the virtual port (default rf-test-board)\n"
                 "  --dir           folder of the virtual ports (default %s)\n"
                 "  --rx-rate       packets counted per second in a receiver test (default 1600)\n"
@@ -32,7 +32,9 @@ void usage() {
                 "  --channel-loss  extra share missed on a channel, e.g. 5:0.1,17:0.5\n"
                 "  --seed          seed of the random losses (default 1)\n"
                 "  --hid           also appear as a USB HID tunnel device of this name\n"
-                "  --hid-dir       virtual HID device folder (default %s)\n",
+                "  --hid-dir       virtual HID device folder (default %s)\n"
+                "  --serial        USB serial number of the HID tunnel (default RF0001)\n"
+                "  --location      its USB location, e.g. 1-1.3; empty for none (default sim-NAME)\n",
                 qPrintable(SerialPortFind::virtualPortDir()), qPrintable(HidBridge::defaultDir()));
 }
 
@@ -79,6 +81,9 @@ int main(int argc, char** argv) {
     quint32 seed = 1;
     QString hid_name;
     QString hid_dir;
+    QString hid_serial = QStringLiteral("RF0001");
+    QString hid_location;
+    bool location_given = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -104,6 +109,10 @@ int main(int argc, char** argv) {
             hid_name = args[++i];
         else if (arg == QLatin1String("--hid-dir") && has_value)
             hid_dir = args[++i];
+        else if (arg == QLatin1String("--serial") && has_value)
+            hid_serial = args[++i];
+        else if (arg == QLatin1String("--location") && has_value)
+            location_given = true, hid_location = args[++i];
         else
             ok = false;
         if (!ok || name.isEmpty() || name.contains(QLatin1Char('/'))) {
@@ -135,6 +144,8 @@ int main(int argc, char** argv) {
         for (const auto& ch : qAsConst(channel_loss))
             hid_board->board().air().setChannelLoss(ch.first, ch.second);
     }
+    hid_board->setProduct(QStringLiteral("LMQ"), QStringLiteral("LMQ472x RF test board"), hid_serial);
+    hid_board->setLocation(location_given ? hid_location : QStringLiteral("sim-") + hid_name);
     hid_board->board().setRxRate(rx_rate);
     hid_board->board().setRssiDbm(rssi_dbm);
     HidBridgePublisher hid(hid_board);
@@ -144,7 +155,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lmq-sim-rf-board: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("USB HID tunnel published as %s\n", qPrintable(hid.socketPath()));
+        const QString location = hid_board->info().location;
+        std::printf("USB HID tunnel published as %s, serial %s, location %s\n", qPrintable(hid.socketPath()),
+                    qPrintable(hid_serial), qPrintable(location.isEmpty() ? QStringLiteral("-") : location));
     }
     std::printf("Open \"%s\" in the RF test tab; stop with Ctrl+C.\n", qPrintable(name));
     std::fflush(stdout);

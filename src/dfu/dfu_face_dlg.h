@@ -103,6 +103,7 @@ private:
     void onTitleFinished();
     void rememberChoice(int index);
     int matchStoredChoice() const;
+    bool chooseRestartTrack();
 
     void printLogView(const QString& html, bool clear);
     void setProgressView(int value);

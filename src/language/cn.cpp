@@ -198,6 +198,8 @@ static const char* const kChineseTexts[] = {
     u8"扫描次数：",
     u8"该文件已存在，是否替换？",
     u8"文件夹名称包含换行符，无法保存。",
+    // i22
+    u8"这些板子的序列号和 USB 位置相同，重启后无法分辨回来的是哪一块；请一次只连接其中一块：",
 };
 // clang-format on
 

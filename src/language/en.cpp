@@ -198,6 +198,8 @@ static const char* const kEnglishTexts[] = {
     u8"Scans: ",
     u8"This file already exists. Do you want to replace it?",
     u8"The folder name contains a line break and cannot be stored.",
+    // i22
+    u8"These boards share serial number and USB location, so the board that comes back after the restart cannot be told apart; connect one of them at a time: ",
 };
 // clang-format on
 

@@ -197,5 +197,7 @@ enum ViewStr : int {
     SIGNAL_SCANS_STR = 191,
     FILE_REPLACE_ASK_STR = 192,
     DIR_NAME_REFUSED_STR = 193,
+    // i22
+    DFU_BOARD_AMBIGUOUS_STR = 194,
     VIEW_STR_COUNT
 };

@@ -368,8 +368,11 @@ int DfuProductionRun::list() {
     QList<HidDeviceInfo> all;
     QList<int> picked;
     int code = EXIT_OK;
-    if (!pickBoards(&all, &picked, &code))
-        return code;
+    if (!pickBoards(&all, &picked, &code)) {
+        // An empty bench is a listing too; a board asked for and absent is not.
+        const bool asked = !pick.serials.isEmpty() || !pick.locations.isEmpty() || pick.expect >= 0;
+        return all.isEmpty() && !asked ? EXIT_OK : code;
+    }
     const DfuPackageSettings& s = package.settings;
     for (int i : picked) {
         const HidDeviceInfo& d = all[i];

@@ -192,9 +192,8 @@ int runConsole(const DfuCliOptions& o, const QString& exe_path) {
     DfuPackageContents contents = package.contents;
     if (!package.ok) {
         contents.settings = defaultDownloaderSettings();
-        print(stderr,
-              QStringLiteral("%1: no download package (%2); listing VID 046D PID C077 filter &MI_02\n")
-                  .arg(kProgram, package.error));
+        print(stderr, QStringLiteral("%1: %2; listing the default VID 046D PID C077 filter &MI_02\n")
+                          .arg(kProgram, package.error));
     }
     // Records on standard output move the people's lines to standard error.
     FILE* human = o.json == QLatin1String("-") ? stderr : stdout;

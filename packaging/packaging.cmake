@@ -18,6 +18,11 @@ if(LMQ_DELIVERED_DIR)
 endif()
 if(TARGET LMQ472xDfu)
   install(TARGETS LMQ472xDfu RUNTIME DESTINATION ${LMQ_OPT}/res/file)
+  # On PATH as lmq472x-dfu (--list, --help from a shell): a link to the copy
+  # the tool's export packs, so there is one downloader in the installation.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  file(CREATE_LINK ${LMQ_OPT}/res/file/LMQ472xDfu ${PROJECT_BINARY_DIR}/packaging/lmq472x-dfu SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/lmq472x-dfu DESTINATION bin)
 endif()
 # Programs for the command line and the no-hardware demo, where they exist.
 foreach(program lmq-pinout-pack lmq-rf lmq-rssi lmq-demo-boards

@@ -7,7 +7,7 @@
 //   GUI thread never stalls > 16 ms: listing 20 published devices, a 256 KiB
 //   download, an export
 //   downloader: 1 MiB-image package opened and checked <= 50 ms
-//   8 boards (1 ms frame model) in parallel <= 1.2 x one board's time
+//   8 boards (1 ms frame model) in parallel <= 1.1 x one board's time
 #include "config/config.h"
 #include "dfu/dfu_face_dlg.h"
 #include "dfu/dfu_package.h"
@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -103,7 +104,18 @@ bool report(const char* what, double value, double limit, const char* unit = "ms
     return ok;
 }
 
-double productionRun(const QByteArray& image, int boards) {
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double productionRun(const QByteArray& image, int boards, double* cpu) {
     auto backend = std::make_shared<SimHidBackend>();
     std::vector<std::shared_ptr<SimDfuDevice>> devices;
     for (int i = 0; i < boards; ++i) {
@@ -120,8 +132,10 @@ double productionRun(const QByteArray& image, int boards) {
     DfuProductionRun run(c, backend);
     QElapsedTimer t;
     t.start();
+    const double c0 = processCpuMs();
     const int code = run.run();
     const double took = ms(t.nsecsElapsed());
+    *cpu = processCpuMs() - c0;
     if (code != 0)
         std::printf("production run of %d boards failed (%d)\n", boards, code);
     return took;
@@ -221,10 +235,13 @@ int main(int argc, char** argv) {
 
     // Production runs: one board, then eight at once (1 ms frame model).
     const QByteArray fw = buildDfuImageOfSize(64 * 1024);
-    const double one = productionRun(fw, 1);
-    const double eight = productionRun(fw, 8);
-    std::printf("production run, 64 KiB, 1 ms frames: one board %.0f ms, eight boards %.0f ms\n", one, eight);
-    all &= report("eight boards / one board", eight / one, 1.2, "x ");
+    double one_cpu = 0, eight_cpu = 0;
+    const double one = productionRun(fw, 1, &one_cpu);
+    const double eight = productionRun(fw, 8, &eight_cpu);
+    std::printf("production run, 64 KiB, 1 ms frames: one board %.0f ms (CPU %.0f ms), eight boards %.0f ms "
+                "(CPU %.0f ms), load average %.2f\n",
+                one, one_cpu, eight, eight_cpu, loadAverage());
+    all &= report("eight boards / one board", eight / one, 1.1, "x ");
     guiShutdown();
     return all ? 0 : 1;
 }

@@ -34,6 +34,9 @@ void usage() {
                 "  --name NAME       publish name (default dfu-device; with --count N: NAME-1 .. NAME-N)\n"
                 "  --vid, --pid HEX  USB IDs in hex (default 046D, C077)\n"
                 "  --serial TEXT     serial number (default SIM0001; with --count N: SERIAL-1 .. SERIAL-N)\n"
+                "  --same-serial     every board gets the serial number as given (unprovisioned boards)\n"
+                "  --location LOC    USB location, e.g. 1-1.4 (with --count N: LOC.1 .. LOC.N); empty for\n"
+                "                    none; default sim-NAME, unique in the folder\n"
                 "  --count N         number of boards, 1..64 (default 1)\n"
                 "  --dir DIR         virtual HID device folder (default %s)\n"
                 "  --buff BYTES      device receive buffer in bytes (default 256)\n"
@@ -49,6 +52,9 @@ struct Options {
     quint16 vid = SimDfuDevice::DEFAULT_VID;
     quint16 pid = SimDfuDevice::DEFAULT_PID;
     QString serial = QStringLiteral("SIM0001");
+    bool same_serial = false;
+    QString location;
+    bool location_given = false;
     int count = 1;
     QString dir;
     int buff = 256;
@@ -68,8 +74,8 @@ bool parse(const QStringList& args, Options* o, QString* bad) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         *bad = arg;
-        if (arg == QLatin1String("--frame-timing")) {
-            o->frame_timing = true;
+        if (arg == QLatin1String("--frame-timing") || arg == QLatin1String("--same-serial")) {
+            (arg == QLatin1String("--frame-timing") ? o->frame_timing : o->same_serial) = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -84,6 +90,8 @@ bool parse(const QStringList& args, Options* o, QString* bad) {
             ok = parseHex16(value, &o->pid);
         else if (arg == QLatin1String("--serial"))
             o->serial = value;
+        else if (arg == QLatin1String("--location"))
+            o->location_given = true, o->location = value;
         else if (arg == QLatin1String("--count"))
             o->count = value.toInt(&ok);
         else if (arg == QLatin1String("--dir"))
@@ -157,7 +165,13 @@ int main(int argc, char** argv) {
         const QString suffix = o.count > 1 ? QStringLiteral("-%1").arg(i + 1) : QString();
         b.name = o.name + suffix;
         b.device = std::make_shared<SimDfuDevice>(o.vid, o.pid, o.buff);
-        b.device->setProduct(QStringLiteral("LMQ"), QStringLiteral("LMQ472x DFU"), o.serial + suffix);
+        const QString serial = o.same_serial ? o.serial : o.serial + suffix;
+        b.device->setProduct(QStringLiteral("LMQ"), QStringLiteral("LMQ472x DFU"), serial);
+        QString location = QStringLiteral("sim-") + b.name;
+        if (o.location_given)
+            location = o.location.isEmpty() || o.count == 1 ? o.location
+                                                            : o.location + QStringLiteral(".%1").arg(i + 1);
+        b.device->setLocation(location);
         b.device->setFrameTiming(o.frame_timing);
         b.device->restart_gone_ms = o.restart_ms;
         b.publisher = std::make_unique<HidBridgePublisher>(b.device);
@@ -168,8 +182,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lmq-sim-dfu-device: %s\n", qPrintable(error));
             return 1;
         }
-        printLine(QStringLiteral("%1: published as %2, serial %3")
-                      .arg(b.name, b.publisher->socketPath(), o.serial + suffix));
+        printLine(QStringLiteral("%1: published as %2, serial %3, location %4")
+                      .arg(b.name, b.publisher->socketPath(), serial,
+                           location.isEmpty() ? QStringLiteral("-") : location));
     }
     printLine(QStringLiteral("ready"));
 

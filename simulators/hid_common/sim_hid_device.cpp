@@ -49,7 +49,13 @@ HidDeviceInfo SimHidDevice::info() const {
     i.manufacturer = manufacturer;
     i.product = product;
     i.serial_number = serial;
+    i.location = location;
     return i;
+}
+
+void SimHidDevice::setLocation(const QString& location_) {
+    std::lock_guard<std::mutex> lock(mutex);
+    location = location_;
 }
 
 void SimHidDevice::setProduct(const QString& manufacturer_, const QString& product_, const QString& serial_) {

@@ -37,6 +37,8 @@ public:
     // Identity shown by enumeration (path is set by the backend).
     HidDeviceInfo info() const;
     void setProduct(const QString& manufacturer, const QString& product, const QString& serial);
+    // USB location ("1-1.4.2"); it survives simulateReset as a port does.
+    void setLocation(const QString& location);
     int reportLength() const { return report_length; }
 
     void setFrameTiming(bool on);
@@ -87,7 +89,7 @@ private:
 
     mutable std::mutex mutex;
     std::condition_variable cond;
-    QString path, manufacturer, product, serial;
+    QString path, manufacturer, product, serial, location;
     bool frame_timing = false;
     quint64 session = 0; // current open, 0 when closed
     quint64 next_session = 1;

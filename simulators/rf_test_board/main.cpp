@@ -37,6 +37,8 @@ void usage() {
                 "  --seed N          seed of the random losses (default 1)\n"
                 "  --hid NAME        also appear as a USB HID tunnel device of this name\n"
                 "  --hid-dir DIR     virtual HID device folder (default %s)\n"
+                "  --serial TEXT     USB serial number of the HID tunnel (default RF0001)\n"
+                "  --location LOC    its USB location, e.g. 1-1.3; empty for none (default sim-NAME)\n"
                 "  -h, --help        this help\n"
                 "  --version         the version\n",
                 qPrintable(CliInfo::perUserPath(SerialPortFind::virtualPortDir())),
@@ -92,6 +94,9 @@ int main(int argc, char** argv) {
     quint32 seed = 1;
     QString hid_name;
     QString hid_dir;
+    QString hid_serial = QStringLiteral("RF0001");
+    QString hid_location;
+    bool location_given = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -117,6 +122,10 @@ int main(int argc, char** argv) {
             hid_name = args[++i];
         else if (arg == QLatin1String("--hid-dir") && has_value)
             hid_dir = args[++i];
+        else if (arg == QLatin1String("--serial") && has_value)
+            hid_serial = args[++i];
+        else if (arg == QLatin1String("--location") && has_value)
+            location_given = true, hid_location = args[++i];
         else
             ok = false;
         if (!ok || name.isEmpty() || name.contains(QLatin1Char('/')))
@@ -153,6 +162,8 @@ int main(int argc, char** argv) {
         for (const auto& ch : qAsConst(channel_loss))
             hid_board->board().air().setChannelLoss(ch.first, ch.second);
     }
+    hid_board->setProduct(QStringLiteral("LMQ"), QStringLiteral("LMQ472x RF test board"), hid_serial);
+    hid_board->setLocation(location_given ? hid_location : QStringLiteral("sim-") + hid_name);
     hid_board->board().setRxRate(rx_rate);
     hid_board->board().setRssiDbm(rssi_dbm);
     HidBridgePublisher hid(hid_board);
@@ -162,7 +173,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lmq-sim-rf-board: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("USB HID tunnel published as %s\n", qPrintable(hid.socketPath()));
+        const QString location = hid_board->info().location;
+        std::printf("USB HID tunnel published as %s, serial %s, location %s\n", qPrintable(hid.socketPath()),
+                    qPrintable(hid_serial), qPrintable(location.isEmpty() ? QStringLiteral("-") : location));
     }
     std::printf("Open \"%s\" in the RF test tab; stop with Ctrl+C.\n", qPrintable(name));
     std::fflush(stdout);

@@ -431,7 +431,12 @@ void DfuFaceDlg::findUsbDeviceView() {
     const QStringList names = hid_ctrl->findUsbDevice();
     const QSignalBlocker block(device_box);
     device_box->clear();
-    device_box->addItems(names);
+    for (const HidDeviceInfo& info : hid_ctrl->list_ctrl.deviceInfos()) {
+        const QString text = hidDeviceListText(info);
+        device_box->addItem(text, hidDeviceName(info));
+        device_box->setItemData(device_box->count() - 1, text, Qt::ToolTipRole);
+    }
+    device_box->setToolTip(names.isEmpty() ? QString() : device_box->itemText(0));
     int index = names.indexOf(usb_device);
     if (index < 0 && !names.isEmpty()) {
         index = matchStoredChoice();
@@ -451,17 +456,33 @@ void DfuFaceDlg::findUsbDeviceView() {
 }
 
 // The board chosen before, now under another path (restarted or replugged):
-// same VID, PID, interface and, when known, serial number.
+// same VID, PID and interface, and the same serial number when no other
+// board has it, else the same USB location when no other board has that.
 int DfuFaceDlg::matchStoredChoice() const {
     if (usb_choice.vendor_id == 0 && usb_choice.product_id == 0)
         return -1;
+    QList<int> same_kind;
     for (int i = 0; i < hid_ctrl->list_ctrl.count(); ++i) {
         const HidDeviceInfo d = hid_ctrl->list_ctrl.getIndexDeviceInfo(i);
         if (d.vendor_id == usb_choice.vendor_id && d.product_id == usb_choice.product_id &&
-            d.interface_number == usb_choice.interface_number &&
-            (usb_choice.serial_number.isEmpty() || d.serial_number == usb_choice.serial_number))
-            return i;
+            d.interface_number == usb_choice.interface_number)
+            same_kind << i;
     }
+    for (QString HidDeviceInfo::*field : {&HidDeviceInfo::serial_number, &HidDeviceInfo::location}) {
+        if ((usb_choice.*field).isEmpty())
+            continue;
+        QList<int> hits;
+        for (int i : same_kind) {
+            if (hid_ctrl->list_ctrl.getIndexDeviceInfo(i).*field == usb_choice.*field)
+                hits << i;
+        }
+        if (hits.size() == 1)
+            return hits.first();
+    }
+    // Nothing that identifies it: only a board of the same kind without a
+    // serial number stands in for one chosen without a serial number.
+    if (usb_choice.serial_number.isEmpty() && !same_kind.isEmpty())
+        return same_kind.first();
     return -1;
 }
 
@@ -473,6 +494,7 @@ void DfuFaceDlg::rememberChoice(int index) {
     }
     usb_choice = hid_ctrl->list_ctrl.getIndexDeviceInfo(index);
     hid_ctrl->setSelectIndexDevice(index);
+    device_box->setToolTip(device_box->itemText(index));
 }
 
 void DfuFaceDlg::onDeviceChosen(int index) {

@@ -114,6 +114,7 @@ private:
     void onTitleFinished();
     void rememberChoice(int index);
     int matchStoredChoice() const;
+    bool chooseRestartTrack();
 
     void printLogView(const QString& html, bool clear);
     void setProgressView(int value);

@@ -11,6 +11,7 @@
 #include "language/view_str.h"
 #include "main_face/main_requests.h"
 #include "platform/platform.h"
+#include "serial_port/hid_device_control.h"
 #include "version/version.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ void DfuFaceDlg::startOrStopClicked() {
         return;
     }
     ui.plainTextEdit->clear();
-    if (update_engine->isWorkerRunning() || !update_engine->checkStartAllow())
+    if (update_engine->isWorkerRunning() || !update_engine->checkStartAllow() || !chooseRestartTrack())
         return;
     dfu_update_run = true;
     ui.updateRetLabel->clear();
@@ -63,6 +64,26 @@ void DfuFaceDlg::startOrStopClicked() {
         setStartButtonView();
         setFaceEnable(MODE_DOWNLOAD, true);
     }
+}
+
+// The board written must be the one confirmed after its restart: it is
+// followed by serial number or USB location; when neither tells it from
+// another listed board, the download is refused before anything is opened.
+bool DfuFaceDlg::chooseRestartTrack() {
+    const QList<HidDeviceInfo>& listed = hid_ctrl->list_ctrl.deviceInfos();
+    const int index = hid_ctrl->list_ctrl.getNameDeviceIndex(hid_ctrl->selectedDeviceName());
+    update_engine->track = hidTrackOf(listed, index);
+    if (listed.size() < 2 || index < 0 || update_engine->track.by != HidTrack::None)
+        return true;
+    QStringList twins;
+    for (const HidDeviceInfo& d : listed) {
+        if (d.serial_number == listed[index].serial_number && d.location == listed[index].location)
+            twins << hidDeviceListText(d).toHtmlEscaped();
+    }
+    printLogView(Font::formatColor(str(DFU_BOARD_AMBIGUOUS_STR), DfuLog::RED) + DfuLog::BR +
+                     twins.join(DfuLog::BR),
+                 true);
+    return false;
 }
 
 void DfuFaceDlg::startGetVersionClicked() {

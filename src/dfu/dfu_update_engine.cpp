@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "dfu/dfu_log.h"
 #include "dfu/dfu_program.h"
+#include "dfu/dfu_usb_com.h"
 #include "fun/fun.h"
 #include "language/view_str.h"
 #include "serial_port/hid_device_control.h"
@@ -166,9 +167,40 @@ bool DfuUpdateEngine::checkDeviceSelect() {
     return false;
 }
 
+DfuRunReport DfuUpdateEngine::lastReport() const {
+    std::lock_guard<std::mutex> lock(report_mutex);
+    DfuRunReport r = report;
+    r.bytes_sent = bytes_sent;
+    return r;
+}
+
+void DfuUpdateEngine::noteFailure(const QString& why) {
+    std::lock_guard<std::mutex> lock(report_mutex);
+    if (report.reason.isEmpty())
+        report.reason = why;
+}
+
+void DfuUpdateEngine::readVersionsQuietly() {
+    for (int area : {int(DfuUsbCom::CONTROLLER_AREA), int(DfuUsbCom::APP_AREA)}) {
+        const HidReadResult r = sendAndRead(DfuUsbCom::getGetVersionCmd(area));
+        const auto [ok, version] = DfuUsbCom::checkGetVersionReport(
+            r.status == HidDeviceControl::kReplyOk ? r.data : QByteArray(), area);
+        std::lock_guard<std::mutex> lock(report_mutex);
+        report.version_before[area == DfuUsbCom::CONTROLLER_AREA ? 0 : 1] = ok ? version : QByteArray();
+    }
+}
+
 void DfuUpdateEngine::runUpdate() {
+    {
+        std::lock_guard<std::mutex> lock(report_mutex);
+        report = DfuRunReport();
+    }
+    bytes_sent = 0;
     bool result = false;
-    if (!openDeviceAndCheck(true)) {
+    const bool opened = openDeviceAndCheck(true);
+    if (opened && read_versions_first)
+        readVersionsQuietly();
+    if (!opened) {
         if (usb_device_open)
             openOrCloseUsbDevice(false);
         worker_ending = true;
@@ -183,6 +215,8 @@ void DfuUpdateEngine::runUpdate() {
         // after any failure or stop, a refused restart command included.
         if (dfu_mode)
             setDeviceDfuMode(false);
+        if (!running())
+            noteFailure(QStringLiteral("stopped"));
         if (running()) {
             worker_ending = true;
             emit update_overed(result);

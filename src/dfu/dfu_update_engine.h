@@ -1,6 +1,8 @@
 #pragma once
 #include "res/font.h"
 
+#include "serial_port/hid_device_control.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -11,9 +13,15 @@
 
 class DfuProgram;
 class FaceConfig;
-class HidDeviceControl;
 class QThread;
-struct HidReadResult;
+
+// What one download did, in plain English for result lines and records.
+struct DfuRunReport {
+    QByteArray version_before[2]; // controller, app: 8 bytes each, empty when not read
+    QByteArray version_after;     // the version the board came back with
+    qint64 bytes_sent = 0;
+    QString reason; // why it failed; empty on success
+};
 
 // The device operations of the firmware download tab, without widgets: the
 // download ("runUpdate") and the device functions ("runFunction"), each on
@@ -55,10 +63,16 @@ public:
     std::atomic<int> device_buff_size{256};
     std::atomic<int> trans_wait{0};
     std::atomic<int> dld_completed_mode{0};
-    // When set, the wait for the restarted device accepts only the board
-    // with this serial number (several boards flashed at once). Set before
-    // a start only.
-    QString track_serial;
+    // How the wait for the restarted device knows the board it wrote among
+    // others of the same kind (HidTrack::None: any board that runs the new
+    // version). Set before a start only.
+    HidTrack track;
+    // Read both versions quietly after the connection check (for records).
+    std::atomic<bool> read_versions_first{false};
+    // Image bytes sent so far in the running download.
+    std::atomic<qint64> bytes_sent{0};
+    // The last download's report; complete once update_overed was emitted.
+    DfuRunReport lastReport() const;
 
     // Takes DFU_BUUF_SIZE, DFU_TRANS_WAIT and DFU_COMPLETES_MODE from the
     // settings store, brought into range as the tab's controls show them.
@@ -159,6 +173,12 @@ private:
     void setProgress(int value);
 
     bool running() const { return update_thread_run == RUN_ACTIVE && !closing; }
+    // The first failure of a download names its cause.
+    void noteFailure(const QString& why);
+    void readVersionsQuietly();
+
+    mutable std::mutex report_mutex;
+    DfuRunReport report;
 
     HidDeviceControl* hid;
     DfuProgram* program;

@@ -63,6 +63,11 @@ void DfuUpdateEngine::refindDevice() {
 bool DfuUpdateEngine::openDeviceAndCheck(bool view) {
     for (int attempt = 0; attempt < 2 && !closing; ++attempt) {
         setStartTime(view);
+        {
+            // Only the last attempt's failure counts.
+            std::lock_guard<std::mutex> lock(report_mutex);
+            report.reason.clear();
+        }
         if (usb_device_open) {
             hid->close_device();
             usb_device_open = false;
@@ -87,12 +92,14 @@ bool DfuUpdateEngine::openOrCloseUsbDevice(bool open) {
         ok = hid->open_select_device();
     }
     usb_device_open = ok;
-    if (ok)
+    if (ok) {
         logOk(ok, SUCCESS_STR, USB_OPEN_FAIL_STR);
-    else
+    } else {
+        noteFailure(QStringLiteral("cannot open the device (gone or busy)"));
         logResult(str(USB_OPEN_FAIL_STR) + QLatin1Char(' ') +
                       hidOpenFailDetail(hid->list_ctrl, hid->selectedDeviceName()),
                   RED);
+    }
     return ok;
 }
 
@@ -104,6 +111,12 @@ bool DfuUpdateEngine::checkDeviceCom() {
         fail_id = DfuUsbCom::checkConnectReport(r.data) ? 0 : DEVICE_UNKNOWN_STR;
     else if (r.status == HidDeviceControl::kNoReply)
         fail_id = DEVICE_NO_REPORT_STR;
+    if (fail_id == DEVICE_UNKNOWN_STR)
+        noteFailure(QStringLiteral("not a DFU device (unknown answer to the connection check)"));
+    else if (fail_id == DEVICE_NO_REPORT_STR)
+        noteFailure(QStringLiteral("no DFU answer (no reply to the connection check)"));
+    else if (fail_id != 0)
+        noteFailure(QStringLiteral("communication failed during the connection check"));
     logOk(fail_id == 0, SUCCESS_STR, fail_id);
     return fail_id == 0;
 }
@@ -164,6 +177,9 @@ bool DfuUpdateEngine::checkDeviceInfo() {
     const HidReadResult r = cmd.isEmpty() ? HidReadResult{} : sendAndRead(cmd);
     const auto [ok, area] = DfuUsbCom::checkCheckVersionReport(replyData(r));
     if (!ok) {
+        noteFailure(r.status == HidDeviceControl::kReplyOk
+                        ? QStringLiteral("the board refused the image")
+                        : QStringLiteral("no answer to the image announcement"));
         logResult(str(FAIL_STR), RED);
         return false;
     }
@@ -177,10 +193,14 @@ bool DfuUpdateEngine::startDfu() {
     const HidReadResult r = sendAndRead(DfuUsbCom::getDFUStartCmd());
     const bool sent = DfuUsbCom::checkDFUStartReport(replyData(r));
     logOk(sent, CMD_SEND_SUCCESS_STR, CMD_SEND_FAIL_STR);
-    if (!sent)
+    if (!sent) {
+        noteFailure(QStringLiteral("no answer to the DFU start"));
         return false;
+    }
     const HidReadResult done = hid->dev_ctrl.read_once_package(START_RESULT_MS);
     const bool ok = DfuUsbCom::checkDFUStartResult(replyData(done));
+    if (!ok)
+        noteFailure(QStringLiteral("the DFU start failed on the board"));
     logOk(ok, CMD_EXECUTED_SUCCESS_STR, CMD_EXECUTED_FAIL_STR);
     return ok;
 }
@@ -209,6 +229,7 @@ bool DfuUpdateEngine::downloadToDevice() {
             break;
         }
         index += n;
+        bytes_sent = index;
         qint64 count = index / buff;
         if (count > last || index == size) {
             // The end of the image closes a partly filled buffer of its own.
@@ -231,6 +252,10 @@ bool DfuUpdateEngine::downloadToDevice() {
         return true;
     }
     if (update_thread_run == RUN_ACTIVE) {
+        noteFailure(QStringLiteral("lost at %1 % (byte %2 of %3)")
+                        .arg(size > 0 ? index * 100 / size : 0)
+                        .arg(index)
+                        .arg(size));
         logMessage(result(str(FAIL_STR), RED) + elapsedTail() + BR + resultPrefix() +
                    Font::formatColor(str(DFU_FILE_SIZE_STR) + hex8(size), Rgb{250, 100, 0}) +
                    QLatin1Char(' ') +
@@ -244,11 +269,18 @@ bool DfuUpdateEngine::downloadFinishCheck() {
     const HidReadResult r = sendAndRead(DfuUsbCom::getDFUFinishCmd());
     const bool sent = DfuUsbCom::checkDFUFinishReport(replyData(r));
     logOk(sent, CMD_SEND_SUCCESS_STR, CMD_SEND_FAIL_STR);
-    if (!sent)
+    if (!sent) {
+        noteFailure(QStringLiteral("no answer to the verify command"));
         return false;
+    }
     const HidReadResult done = hid->dev_ctrl.read_once_package(FINISH_RESULT_MS);
     const auto [ok, crc] = DfuUsbCom::checkDFUFinishResult(replyData(done));
     const bool passed = ok && crc == program->file_datas_crc32;
+    if (!ok)
+        noteFailure(QStringLiteral("verify failed on the board"));
+    else if (!passed)
+        noteFailure(QString::asprintf("CRC mismatch (board 0x%.8X, image 0x%.8X)", unsigned(crc),
+                                      unsigned(program->file_datas_crc32)));
     logOk(passed, CMD_EXECUTED_SUCCESS_STR, CMD_EXECUTED_FAIL_STR);
     return passed;
 }
@@ -257,6 +289,8 @@ bool DfuUpdateEngine::rebootDevice() {
     logHead(DFU_END_STR, kEndColor);
     const HidReadResult r = sendAndRead(DfuUsbCom::getDFUEndCmd(0));
     const bool ok = DfuUsbCom::checkDFUEndReport(replyData(r));
+    if (!ok)
+        noteFailure(QStringLiteral("no answer to the restart command"));
     logOk(ok, SUCCESS_STR, FAIL_STR);
     return ok;
 }
@@ -272,7 +306,7 @@ bool DfuUpdateEngine::waitDeviceRestart(int timeout) {
     while (!found && waited.elapsed() < timeout && running()) {
         const int n = hid->list_ctrl.findDevice();
         for (int i = 0; i < n && !found && running(); ++i) {
-            if (!track_serial.isEmpty() && hid->list_ctrl.getIndexDeviceInfo(i).serial_number != track_serial)
+            if (track.by != HidTrack::None && !track.matches(hid->list_ctrl.getIndexDeviceInfo(i)))
                 continue; // another board of the same kind
             found = deviceRunsImage(hid->list_ctrl.getIndexDevicePath(i));
         }
@@ -285,6 +319,10 @@ bool DfuUpdateEngine::waitDeviceRestart(int timeout) {
         setProgress(100);
         logResult(str(SUCCESS_STR), GREEN);
     } else if (running()) {
+        const QByteArray seen = lastReport().version_after;
+        noteFailure(seen.isEmpty() ? QStringLiteral("did not come back within %1 s").arg(timeout / 1000)
+                                   : QStringLiteral("wrong version after restart (app %1)")
+                                         .arg(QString::fromLatin1(seen.toHex())));
         setProgress(int(qMin<qint64>(100, 100 * waited.elapsed() / timeout)));
         logResult(str(TIMEOUT_FAIL_STR), RED);
     }
@@ -300,6 +338,12 @@ bool DfuUpdateEngine::deviceRunsImage(const QString& path) {
         if (r.status != HidDeviceControl::kReplyOk)
             continue;
         const auto [ok, version] = DfuUsbCom::checkGetVersionReport(r.data, area);
+        if (ok) {
+            // The version it came back with, right or wrong, for the record.
+            std::lock_guard<std::mutex> lock(report_mutex);
+            if (area == DfuUsbCom::APP_AREA || program->checkVersion(version))
+                report.version_after = version;
+        }
         if (ok && program->checkVersion(version)) {
             match = true;
             break;

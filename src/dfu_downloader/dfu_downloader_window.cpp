@@ -105,8 +105,10 @@ void DfuDownloaderWindow::buildUi() {
     find_button->setToolTip(str(USB_DEVICE_NAME_STR));
     connect(find_button, &QPushButton::clicked, this, &DfuDownloaderWindow::findDevices);
     connect(start_button, &QPushButton::clicked, this, &DfuDownloaderWindow::startOrStop);
-    connect(device_box, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int i) { hid->setSelectIndexDevice(i); });
+    connect(device_box, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        hid->setSelectIndexDevice(i);
+        device_box->setToolTip(device_box->itemText(i));
+    });
     showLines();
     setRunning(false);
 }
@@ -136,14 +138,20 @@ void DfuDownloaderWindow::showLines() {
 }
 
 void DfuDownloaderWindow::findDevices() {
-    const QString chosen = device_box->currentText();
+    const QString chosen = device_box->currentData().toString();
     device_box->clear();
-    device_box->addItems(hid->findUsbDevice());
-    const int index = qMax(0, device_box->findText(chosen));
+    const QStringList names = hid->findUsbDevice();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString text = hidDeviceListText(hid->list_ctrl.getIndexDeviceInfo(i));
+        device_box->addItem(text, names[i]);
+        device_box->setItemData(i, text, Qt::ToolTipRole);
+    }
+    const int index = qMax(0, names.indexOf(chosen));
     if (device_box->count() > 0) {
         device_box->setCurrentIndex(index);
         hid->setSelectIndexDevice(index);
     }
+    device_box->setToolTip(device_box->currentText());
 }
 
 void DfuDownloaderWindow::setRunning(bool run) {
@@ -168,6 +176,14 @@ void DfuDownloaderWindow::startOrStop() {
     result_label->clear();
     if (!package.ok || !engine->checkDeviceSelect())
         return;
+    // Followed across its restart by serial number or location; refused
+    // when neither tells it from another listed board.
+    const QList<HidDeviceInfo>& listed = hid->list_ctrl.deviceInfos();
+    engine->track = hidTrackOf(listed, hid->list_ctrl.getNameDeviceIndex(hid->selectedDeviceName()));
+    if (listed.size() > 1 && engine->track.by == HidTrack::None) {
+        log_view->appendPlainText(str(DFU_BOARD_AMBIGUOUS_STR) + device_box->currentText());
+        return;
+    }
     setRunning(true);
     if (!engine->startUpdate())
         setRunning(false);

@@ -1,12 +1,11 @@
 // LMQ472xDfu: the standalone downloader. The tool's export appends a download
 // package (title, image, settings) to a copy of this program; run, it reads
-// the package from the end of its own file.
-//   LMQ472xDfu                      window: one board at a time
-//   LMQ472xDfu --headless           production: every matching board at once,
-//                                   one result line each; exit code 0 only
-//                                   when every board runs the new version
-//   --virtual-hid-dir DIR           folder of simulated boards (default per user)
+// the package from the end of its own file. Without options: a window for one
+// board at a time; --headless, --list and --dry-run run without a window
+// (see --help). The command line is read before any application object, so
+// help, version and refusals need no display.
 #include "dfu_downloader/dfu_downloader.h"
+#include "dfu_downloader/dfu_downloader_cli.h"
 #include "dfu_downloader/dfu_downloader_window.h"
 #include "fun/fun.h"
 #include "gol.h"
@@ -16,52 +15,26 @@
 #include <QApplication>
 #include <cstdio>
 
-namespace {
-
-bool hasArg(int argc, char** argv, const char* name) {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], name) == 0)
-            return true;
-    }
-    return false;
-}
-
-QString argValue(int argc, char** argv, const char* name) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], name) == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    }
-    return QString();
-}
-
-void print(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-int runHeadless(const DfuDownloaderPackage& package) {
-    if (!package.ok) {
-        std::fprintf(stderr, "LMQ472xDfu: %s\n", qPrintable(package.error));
-        return DfuProductionRun::EXIT_BAD_PACKAGE;
-    }
-    DfuProductionRun run(package.contents);
-    run.output = print;
-    return run.run();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    const QString hid_dir = argValue(argc, argv, "--virtual-hid-dir");
-    if (!hid_dir.isEmpty())
-        HidBridge::setDir(hid_dir);
-    if (hasArg(argc, argv, "--headless")) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const DfuCliParse parsed = DfuCli::parse(args);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "LMQ472xDfu: %s\nTry 'LMQ472xDfu --help'.\n", qPrintable(parsed.error));
+        return DfuCli::EXIT_USAGE;
+    }
+    const DfuCliOptions& o = parsed.options;
+    if (o.help || o.version) {
+        std::fputs(qPrintable(o.help ? DfuCli::usageText() : DfuCli::versionText()), stdout);
+        return DfuCli::EXIT_OK;
+    }
+    if (!o.hid_dir.isEmpty())
+        HidBridge::setDir(o.hid_dir);
+    if (o.console()) {
         QCoreApplication app(argc, argv);
         gol.initCore(&app);
-        const DfuDownloaderPackage package = loadDownloaderPackage(QCoreApplication::applicationFilePath());
-        if (package.ok)
-            gol.language->setModel(package.contents.settings.language == 1 ? LGM_EN : LGM_CN);
-        const int code = runHeadless(package);
+        const int code = DfuCli::runConsole(o, QCoreApplication::applicationFilePath());
         gol.reset();
         return code;
     }

@@ -4,6 +4,7 @@ lmq_core_module(dfu_downloader SOURCES
   ${LMQ_DIR}/dfu_downloader.h ${LMQ_DIR}/dfu_downloader.cpp
   DEPS lmq_dfu)
 add_executable(LMQ472xDfu ${LMQ_DIR}/main.cpp
+  ${LMQ_DIR}/dfu_downloader_cli.h ${LMQ_DIR}/dfu_downloader_cli.cpp
   ${LMQ_DIR}/dfu_downloader_window.h ${LMQ_DIR}/dfu_downloader_window.cpp)
 target_link_libraries(LMQ472xDfu PRIVATE lmq_dfu_downloader lmq_shell Qt5::Widgets)
 # The delivered copy carries no debug information: every package starts with

@@ -240,6 +240,8 @@ static const char* const kChineseTexts[] = {
     u8"该位置没有安装用户指南。请重新安装本工具。",
     u8"未安装用于打开文档的程序 xdg-open（软件包 xdg-utils）。请安装它和一个 PDF 阅读器。",
     u8"没有设置用于打开 PDF 文件（application/pdf）的程序。请安装 PDF 阅读器，或自行打开上面的文件。",
+    // i22
+    u8"这些板子的序列号和 USB 位置相同，重启后无法分辨回来的是哪一块；请一次只连接其中一块：",
 };
 // clang-format on
 

@@ -240,6 +240,8 @@ static const char* const kEnglishTexts[] = {
     u8"The user guide is not installed at this place. Reinstall the tool.",
     u8"The program xdg-open (package xdg-utils), which opens documents, is not installed. Install it and a PDF viewer.",
     u8"No program is set up to open PDF files (application/pdf). Install a PDF viewer, or open the file above yourself.",
+    // i22
+    u8"These boards share serial number and USB location, so the board that comes back after the restart cannot be told apart; connect one of them at a time: ",
 };
 // clang-format on
 

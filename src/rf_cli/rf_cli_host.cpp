@@ -16,7 +16,7 @@ RfCliHost::~RfCliHost() {
     close();
 }
 
-bool RfCliHost::open(const RfLinkSpec& s, QString* error) {
+bool RfCliHost::open(const RfLinkSpec& s, QString* error, bool* ambiguous) {
     close();
     endpoint = s;
     lost = false;
@@ -34,14 +34,32 @@ bool RfCliHost::open(const RfLinkSpec& s, QString* error) {
                      .arg(s.port);
     } else if (s.kind == RfLinkSpec::Hid) {
         usb = std::make_unique<HidDeviceControl>(s.vid, s.pid, s.filter, backend);
-        const QStringList names = usb->findUsbDevice();
-        if (names.isEmpty())
+        usb->findUsbDevice();
+        QList<HidDeviceInfo> found;
+        for (const HidDeviceInfo& d : usb->list_ctrl.deviceInfos()) {
+            if ((s.serial.isEmpty() || d.serial_number == s.serial) &&
+                (s.location.isEmpty() || d.location == s.location))
+                found << d;
+        }
+        if (found.isEmpty()) {
             *error = QStringLiteral("no USB HID device %1 is present").arg(s.describe());
-        else if (usb->open_name_device(names.first()))
+        } else if (found.size() > 1) {
+            // Never a silent pick: the person names the board.
+            QStringList lines;
+            for (const HidDeviceInfo& d : found)
+                lines << QStringLiteral("  ") + hidDeviceListText(d);
+            *error = QStringLiteral("%1 USB HID devices match %2; pick one with --serial or --location "
+                                    "(per: ,serial=SN or ,location=LOC):\n%3")
+                         .arg(found.size())
+                         .arg(s.describe(), lines.join(QLatin1Char('\n')));
+            if (ambiguous)
+                *ambiguous = true;
+        } else if (usb->dev_ctrl.open(found.first().path)) {
             return true;
-        else
+        } else {
             *error = QStringLiteral("cannot open the USB HID device \"%1\" (busy or no access)")
-                         .arg(names.first());
+                         .arg(hidDeviceListText(found.first()));
+        }
     } else {
         *error = QStringLiteral("no link given");
     }

@@ -21,8 +21,9 @@ public:
     explicit RfCliHost(std::shared_ptr<HidBackend> backend = nullptr);
     ~RfCliHost() override;
 
-    // Opens the link; false with *error set when it cannot be opened.
-    bool open(const RfLinkSpec& endpoint, QString* error);
+    // Opens the link; false with *error set when it cannot be opened, and
+    // *ambiguous set when several USB HID devices match it.
+    bool open(const RfLinkSpec& endpoint, QString* error, bool* ambiguous = nullptr);
     void close();
     bool isLost() const { return lost.load(); }
     QString name() const { return endpoint.describe(); }

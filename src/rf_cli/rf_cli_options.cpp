@@ -2,6 +2,7 @@
 
 #include "rf_test/hci_commands.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -15,7 +16,8 @@ QString RfLinkSpec::describe() const {
                    .arg(vid, 4, 16, QLatin1Char('0'))
                    .arg(pid, 4, 16, QLatin1Char('0'))
                    .toUpper() +
-               filter;
+               filter + (serial.isEmpty() ? QString() : QStringLiteral(",serial=") + serial) +
+               (location.isEmpty() ? QString() : QStringLiteral(",location=") + location);
     return QString();
 }
 
@@ -96,8 +98,18 @@ bool Parser::option() {
     if (a == QLatin1String("--hid")) {
         if (!value(&v))
             return false;
+        const QString serial = o.link.serial, location = o.link.location;
         if (!parseHidSpec(v, &o.link))
             return fail(QStringLiteral("--hid wants VID:PID[:FILTER] in hex, not \"%1\"").arg(v));
+        // --serial and --location may come before --hid.
+        o.link.serial = o.link.serial.isEmpty() ? serial : o.link.serial;
+        o.link.location = o.link.location.isEmpty() ? location : o.link.location;
+        return true;
+    }
+    if (a == QLatin1String("--serial") || a == QLatin1String("--location")) {
+        if (!value(&v) || v.isEmpty())
+            return fail(QStringLiteral("%1 needs a value").arg(a));
+        (a == QLatin1String("--serial") ? o.link.serial : o.link.location) = v;
         return true;
     }
     if (a == QLatin1String("--tx") || a == QLatin1String("--rx")) {
@@ -161,6 +173,18 @@ bool Parser::option() {
 bool Parser::finish() {
     RfCliOptions& o = result.options;
     const bool per = o.command == RfCliOptions::Per;
+    const bool hid_pick = !o.link.serial.isEmpty() || !o.link.location.isEmpty();
+    if (o.command == RfCliOptions::List) {
+        if (o.link.kind == RfLinkSpec::Serial || o.tx_link.kind != RfLinkSpec::None ||
+            o.rx_link.kind != RfLinkSpec::None)
+            return fail(
+                QStringLiteral("list takes only --hid VID:PID[:FILTER], --serial, --location and --json"));
+        result.ok = true;
+        return true;
+    }
+    if (hid_pick && o.link.kind != RfLinkSpec::Hid)
+        return fail(QStringLiteral("--serial and --location narrow a --hid link; per links take "
+                                   "hid:VID:PID[:FILTER],serial=SN,location=LOC"));
     if (per) {
         if (o.tx_link.kind == RfLinkSpec::None || o.rx_link.kind == RfLinkSpec::None)
             return fail(QStringLiteral("per needs --tx LINK and --rx LINK"));
@@ -253,7 +277,18 @@ bool parsePayload(const QString& text, int* out) {
     return parseInt(text, 0, 7, out);
 }
 
-bool parseHidSpec(const QString& text, RfLinkSpec* out) {
+bool parseHidSpec(const QString& spec, RfLinkSpec* out) {
+    // Trailing ",serial=SN" and ",location=LOC", in either order.
+    QString text = spec;
+    QString serial, location;
+    static const QRegularExpression pick(QStringLiteral(",(serial|location)=([^,]*)$"));
+    for (QRegularExpressionMatch m = pick.match(text); m.hasMatch(); m = pick.match(text)) {
+        QString& field = m.captured(1) == QLatin1String("serial") ? serial : location;
+        if (m.captured(2).isEmpty() || !field.isEmpty())
+            return false;
+        field = m.captured(2);
+        text.chop(m.capturedLength(0));
+    }
     const int second = text.indexOf(QLatin1Char(':'), text.indexOf(QLatin1Char(':')) + 1);
     const QStringList ids = text.left(second < 0 ? text.size() : second).split(QLatin1Char(':'));
     if (ids.size() != 2)
@@ -267,6 +302,8 @@ bool parseHidSpec(const QString& text, RfLinkSpec* out) {
     out->vid = static_cast<quint16>(vid);
     out->pid = static_cast<quint16>(pid);
     out->filter = second < 0 ? QStringLiteral("&MI_02") : text.mid(second + 1);
+    out->serial = serial;
+    out->location = location;
     return true;
 }
 
@@ -307,20 +344,21 @@ RfCliParse parseArguments(const QStringList& args) {
         {QStringLiteral("tx"), RfCliOptions::Tx},
         {QStringLiteral("rx"), RfCliOptions::Rx},
         {QStringLiteral("carrier"), RfCliOptions::Carrier},
-        {QStringLiteral("per"), RfCliOptions::Per}};
+        {QStringLiteral("per"), RfCliOptions::Per},
+        {QStringLiteral("list"), RfCliOptions::List}};
     if (!args.isEmpty() && args[0] == QLatin1String("--version")) {
         p.result.version = true;
         return p.result;
     }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
         p.result.help = !args.isEmpty();
-        p.fail(QStringLiteral("give a command: tx, rx, carrier or per"));
+        p.fail(QStringLiteral("give a command: tx, rx, carrier, per or list"));
         return p.result;
     }
     const auto cmd = commands.find(args[0]);
     if (cmd == commands.end()) {
-        p.fail(
-            QStringLiteral("unknown command \"%1\"; the commands are tx, rx, carrier and per").arg(args[0]));
+        p.fail(QStringLiteral("unknown command \"%1\"; the commands are tx, rx, carrier, per and list")
+                   .arg(args[0]));
         return p.result;
     }
     p.result.options.command = cmd->second;
@@ -344,6 +382,7 @@ QString usageText() {
     return QStringLiteral(
         "Usage: lmq-rf tx|rx|carrier LINK [options]\n"
         "  or:  lmq-rf per --tx LINK --rx LINK [options]\n"
+        "  or:  lmq-rf list [--hid VID:PID[:FILTER]] [--serial SN] [--location LOC] [--json]\n"
         "\n"
         "Runs the RF tests of the RF test tab on a board, one result line per test.\n"
         "\n"
@@ -351,7 +390,14 @@ QString usageText() {
         "LINK for tx, rx and carrier:\n"
         "  --port NAME [--baud N]     serial port (baud 115200 unless given)\n"
         "  --hid VID:PID[:FILTER]     USB HID device, IDs in hex, filter as in the tab (default &MI_02)\n"
-        "LINK for per: PORT[@BAUD] or hid:VID:PID[:FILTER]\n"
+        "  --serial SN                with --hid: only the board with this USB serial number\n"
+        "  --location LOC             with --hid: only the board at this USB location (e.g. 1-1.4.2)\n"
+        "LINK for per: PORT[@BAUD] or hid:VID:PID[:FILTER][,serial=SN][,location=LOC]\n"
+        "Several USB boards that match a link are refused (exit 2) with the candidates listed:\n"
+        "narrow it with the serial number or location that lmq-rf list shows.\n"
+        "\n"
+        "list: serial ports and USB HID devices (all, or those of --hid) with product, serial\n"
+        "number, USB location and path; --json gives one object per line.\n"
         "\n"
         "Test settings:\n"
         "  --channel N                channel 0 to 39 (2402 + 2 N MHz); default 0\n"
@@ -381,7 +427,7 @@ QString usageText() {
         "  --version                  the version\n"
         "\n"
         "Exit codes: 0 all tests passed; 1 a test failed, PER above --max-per or stopped by Ctrl+C;\n"
-        "2 usage; 3 a link could not be opened or was lost.\n");
+        "2 usage, or several boards match a link; 3 a link could not be opened or was lost.\n");
 }
 
 } // namespace RfCli

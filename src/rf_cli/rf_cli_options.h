@@ -13,6 +13,10 @@ struct RfLinkSpec {
     quint16 vid = 0;
     quint16 pid = 0;
     QString filter = QStringLiteral("&MI_02");
+    // Narrow a USB HID link to the board with this serial number and/or USB
+    // location; empty: any. Several boards left over are refused, not chosen.
+    QString serial;
+    QString location;
 
     QString describe() const;
 };
@@ -20,7 +24,7 @@ struct RfLinkSpec {
 // Everything one run of lmq-rf asks for. Values are checked while parsing,
 // so a run never sends a byte with an impossible setting.
 struct RfCliOptions {
-    enum Command { None, Tx, Rx, Carrier, Per };
+    enum Command { None, Tx, Rx, Carrier, Per, List };
     Command command = None;
     RfLinkSpec link;    // tx, rx, carrier
     RfLinkSpec tx_link; // per
@@ -62,9 +66,10 @@ bool parseInt(const QString& text, int min, int max, int* out);
 bool parseChannels(const QString& text, QList<int>* out); // "0-39", "0,12,39", "3-5,7"
 bool parsePhy(const QString& text, int* out);             // 1M, 2M, S8, S2 (or 1..4)
 bool parsePhys(const QString& text, QList<int>* out);
-bool parsePayload(const QString& text, int* out);        // 0..7 or the pattern name
-bool parseHidSpec(const QString& text, RfLinkSpec* out); // VID:PID[:FILTER], hex
-// A per link: "hid:VID:PID[:FILTER]" or "PORT[@BAUD]".
+bool parsePayload(const QString& text, int* out); // 0..7 or the pattern name
+// VID:PID[:FILTER][,serial=SN][,location=LOC], hex IDs.
+bool parseHidSpec(const QString& text, RfLinkSpec* out);
+// A per link: "hid:VID:PID[:FILTER][,serial=SN][,location=LOC]" or "PORT[@BAUD]".
 bool parseLink(const QString& text, RfLinkSpec* out);
 
 QString phyName(int phy); // 1M, 2M, S8, S2

@@ -176,6 +176,7 @@ struct RfCliRun::Impl {
     HciCapture capture_b;
     bool failed = false;
     bool link_lost = false;
+    bool usage_error = false; // several boards match a link
     bool stopped = false;
 
     explicit Impl(RfCliRun& run) : r(run), o(run.opt) {}
@@ -198,10 +199,11 @@ struct RfCliRun::Impl {
         host.setVerbose(o.verbose);
         if (!o.btsnoop_path.isEmpty())
             host.setCapture(capture);
-        if (host.open(endpoint, &why))
+        bool ambiguous = false;
+        if (host.open(endpoint, &why, &ambiguous))
             return true;
         error(why);
-        link_lost = true;
+        (ambiguous ? usage_error : link_lost) = true;
         return false;
     }
 
@@ -282,6 +284,8 @@ struct RfCliRun::Impl {
     }
 
     int exitCode() const {
+        if (usage_error)
+            return EXIT_USAGE;
         if (link_lost)
             return EXIT_LINK;
         return failed ? EXIT_FAILED : EXIT_PASS;
@@ -302,6 +306,7 @@ struct RfCliRun::Impl {
     int runRx();
     int runCarrier();
     int runPer();
+    int runList() { return RfCli::listDevices(o, r.backend, r.out); }
     bool perRow(CliTx& tx, CliRx& rx, RfCliHost& tx_host, RfCliHost& rx_host, int channel, int phy,
                 RfCliCsv& csv);
 };
@@ -536,6 +541,9 @@ int RfCliRun::run() {
         break;
     case RfCliOptions::Per:
         code = impl.runPer();
+        break;
+    case RfCliOptions::List:
+        code = impl.runList();
         break;
     case RfCliOptions::None:
         break;

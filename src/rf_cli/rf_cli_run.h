@@ -35,4 +35,6 @@ namespace RfCli {
 // A result as one text line: "key=value" pairs in the object's key order of
 // insertion is not kept by QJsonObject, so the caller gives the order.
 QString textLine(const QJsonObject& result, const QStringList& keys);
+// lmq-rf list: serial ports and USB HID devices with their identity.
+int listDevices(const RfCliOptions& options, std::shared_ptr<HidBackend> backend, FILE* out);
 } // namespace RfCli

@@ -5,7 +5,7 @@ lmq_core_module(rf_cli
   SOURCES ${LMQ_DIR}/rf_cli_options.h ${LMQ_DIR}/rf_cli_options.cpp
           ${LMQ_DIR}/rf_cli_host.h ${LMQ_DIR}/rf_cli_host.cpp
           ${LMQ_DIR}/rf_cli_csv.h ${LMQ_DIR}/rf_cli_csv.cpp
-          ${LMQ_DIR}/rf_cli_run.h ${LMQ_DIR}/rf_cli_run.cpp
+          ${LMQ_DIR}/rf_cli_run.h ${LMQ_DIR}/rf_cli_run.cpp ${LMQ_DIR}/rf_cli_list.cpp
           ${LMQ_DIR}/rf_cli_stop.h ${LMQ_DIR}/rf_cli_stop.cpp
           ${LMQ_DIR}/rssi_cli.h ${LMQ_DIR}/rssi_cli.cpp
   DEPS lmq_rf_test lmq_rf_signal_collection lmq_serial_port lmq_hid)

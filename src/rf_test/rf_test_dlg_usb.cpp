@@ -119,7 +119,13 @@ void RfTestDlg::findUsbView() {
 void RfTestDlg::setUsbDevBoxSelection(const QStringList& names) {
     const QSignalBlocker blocker(usbDevCBox);
     usbDevCBox->clear();
-    usbDevCBox->addItems(names);
+    // Identity first (product, serial, location), then the name the filter
+    // matches; the whole text also as the tool tip, for a narrow box.
+    for (int i = 0; i < names.size(); ++i) {
+        const QString text = hidDeviceListText(usb_ctrl->list_ctrl.getIndexDeviceInfo(i));
+        usbDevCBox->addItem(text, names[i]);
+        usbDevCBox->setItemData(i, text, Qt::ToolTipRole);
+    }
     int idx = names.indexOf(st.usb_device);
     if (idx < 0 && !names.isEmpty()) {
         idx = 0;
@@ -127,9 +133,11 @@ void RfTestDlg::setUsbDevBoxSelection(const QStringList& names) {
         gol.face_cfg->setToRfTestStrCfgStrValue(QStringLiteral("RF_USB_DEVICE"), st.usb_device);
     }
     usbDevCBox->setCurrentIndex(idx);
+    usbDevCBox->setToolTip(usbDevCBox->itemText(idx));
 }
 
 void RfTestDlg::onUsbDeviceChanged(int idx) {
+    usbDevCBox->setToolTip(usbDevCBox->itemText(idx));
     const QString name = usb_ctrl->list_ctrl.getIndexDeviceName(idx);
     if (name.isEmpty() || name == st.usb_device)
         return;

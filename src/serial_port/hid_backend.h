@@ -21,7 +21,15 @@ struct HidDeviceInfo {
     QString manufacturer;
     QString product;
     QString serial_number;
+    // Where the board is plugged in: USB bus and port chain as the kernel
+    // names it ("1-1.4.2"); empty when unknown. It stays the same across a
+    // restart of the board and tells apart boards that share a serial number.
+    QString location;
     bool is_virtual = false; // published by a simulator (hid_bridge.h), listed after the real ones
+
+    // "product — serial — location", unknown parts as "?": what a person
+    // reads to tell boards apart. Lists show it before the path form.
+    QString displayName() const;
 };
 
 // An open device. Not thread-safe by itself: the link serialises its calls.
@@ -51,6 +59,10 @@ public:
     // Opens by system path; nullptr with *error set when that fails.
     virtual std::unique_ptr<HidDeviceHandle> open(const QString& path, QString* error = nullptr) = 0;
 };
+
+// The USB location of a hidraw node ("/dev/hidraw3" -> "1-1.4.2"), read
+// from <sysfs>/class/hidraw/<node>/device; empty when it is not a USB device.
+QString hidrawUsbLocation(const QString& path, const QString& sysfs = QStringLiteral("/sys"));
 
 // The process-wide hidapi backend. hid_init runs once at the first call;
 // hid_exit runs once, after the last user (link or open handle) is gone at

@@ -92,6 +92,7 @@ public:
             info.manufacturer = fromWide(d->manufacturer_string);
             info.product = fromWide(d->product_string);
             info.serial_number = fromWide(d->serial_number);
+            info.location = hidrawUsbLocation(info.path);
             list.append(info);
         }
         hid_free_enumeration(all);

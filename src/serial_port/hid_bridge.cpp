@@ -133,6 +133,7 @@ QByteArray encodeInfo(const DeviceState& s) {
     putText(out, s.info.manufacturer);
     putText(out, s.info.product);
     putText(out, s.info.serial_number);
+    putText(out, s.info.location);
     return out;
 }
 
@@ -150,6 +151,8 @@ bool decodeInfo(const QByteArray& message, DeviceState* s) {
     s->info.manufacturer = r.text();
     s->info.product = r.text();
     s->info.serial_number = r.text();
+    // Publishers from before locations existed end here.
+    s->info.location = r.at < message.size() ? r.text() : QString();
     return r.ok && s->report_length >= 2 && s->report_length < MAX_MESSAGE;
 }
 

@@ -30,6 +30,47 @@ bool hidDeviceMatchesFilter(const HidDeviceInfo& info, const QString& filter) {
     return hidDeviceName(info).contains(filter, Qt::CaseInsensitive);
 }
 
+QString hidDeviceListText(const HidDeviceInfo& info) {
+    return info.displayName() + QStringLiteral("   ") + hidDeviceName(info);
+}
+
+bool HidTrack::matches(const HidDeviceInfo& info) const {
+    if (by == Serial)
+        return info.serial_number == value;
+    if (by == Location)
+        return info.location == value;
+    return false;
+}
+
+QString HidTrack::describe() const {
+    if (by == Serial)
+        return QStringLiteral("serial ") + value;
+    if (by == Location)
+        return QStringLiteral("location ") + value;
+    return QStringLiteral("nothing");
+}
+
+HidTrack hidTrackOf(const QList<HidDeviceInfo>& devices, int index) {
+    HidTrack track;
+    if (index < 0 || index >= devices.size())
+        return track;
+    const HidDeviceInfo& me = devices[index];
+    const auto unique = [&](QString HidDeviceInfo::*field) {
+        if ((me.*field).isEmpty())
+            return false;
+        for (int i = 0; i < devices.size(); ++i) {
+            if (i != index && devices[i].*field == me.*field)
+                return false;
+        }
+        return true;
+    };
+    if (unique(&HidDeviceInfo::serial_number))
+        track = {HidTrack::Serial, me.serial_number};
+    else if (unique(&HidDeviceInfo::location))
+        track = {HidTrack::Location, me.location};
+    return track;
+}
+
 // ---------------------------------------------------------------- HidDeviceList
 
 HidDeviceList::HidDeviceList(std::shared_ptr<HidBackend> backend) : backend(std::move(backend)) {}

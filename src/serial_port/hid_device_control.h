@@ -27,6 +27,21 @@ struct HidReadResult {
 // case (Windows paths spell "&mi_02"); an empty filter matches every device.
 QString hidDeviceName(const HidDeviceInfo& info);
 bool hidDeviceMatchesFilter(const HidDeviceInfo& info, const QString& filter);
+// What device lists show: identity first, then the name above
+//   "LMQ472x DFU — SIM0001 — 1-1.4.2   VID_046D&PID_C077&MI_02 /dev/hidraw3"
+QString hidDeviceListText(const HidDeviceInfo& info);
+
+// How a board is found again once it restarted under a new path: by its
+// serial number when no other listed board has it, else by its USB location
+// when that is unique; by None when neither tells it from another board.
+struct HidTrack {
+    enum By { None, Serial, Location };
+    By by = None;
+    QString value;
+    bool matches(const HidDeviceInfo& info) const;
+    QString describe() const; // "serial SIM0001", "location 1-1.4", "nothing"
+};
+HidTrack hidTrackOf(const QList<HidDeviceInfo>& devices, int index);
 
 // The device list: the devices that match VID, PID and filter.
 class HidDeviceList {
@@ -42,6 +57,7 @@ public:
     HidDeviceInfo getIndexDeviceInfo(int index) const;
     int getNameDeviceIndex(const QString& name) const; // -1 when absent
     QStringList deviceNames() const;
+    const QList<HidDeviceInfo>& deviceInfos() const { return devices; }
 
     // Why a device of this name could not be opened, asked afresh: nothing
     // connected at all, nothing matching VID/PID/filter, the name no longer

@@ -50,6 +50,7 @@ private slots:
     void badDevice();
     void wrongCrcFails();
     void oldVersionAfterRestartTimesOut();
+    void twinRunningTheImageIsNotTaken();
     void stopDuringTransfer();
     void engineDiesDuringRestartWait();
     void readVersionsAndRestartFunctions();
@@ -264,6 +265,32 @@ void TestDfuUpdateEngine::oldVersionAfterRestartTimesOut() {
     QVERIFY(wait.size() > 10);
     QVERIFY(std::is_sorted(wait.begin(), wait.end()));
     QCOMPARE(wait.last(), 100);
+}
+
+// Two boards with one serial number: the board written keeps its old
+// firmware while its twin already runs the image's version. Followed by its
+// location, the written board is waited for, and the download fails with
+// the reason; the twin never passes for it.
+void TestDfuUpdateEngine::twinRunningTheImageIsNotTaken() {
+    DfuEngineFixture f(buildDfuImageOfSize(600));
+    f.device->setProduct("LMQ", "LMQ472x DFU", "TWIN");
+    f.device->setLocation("1-1");
+    f.device->keep_old_version = true;
+    auto twin = std::make_shared<SimDfuDevice>();
+    twin->setProduct("LMQ", "LMQ472x DFU", "TWIN");
+    twin->setLocation("1-2");
+    twin->setVersions(QByteArray(8, '\0'), f.program.dfu_head.ih_ver.toBytes());
+    f.backend->addDevice(twin);
+    f.hid->findUsbDevice();
+    const int written = f.hid->list_ctrl.getNameDeviceIndex(f.hid->selectedDeviceName());
+    f.engine->track = hidTrackOf(f.hid->list_ctrl.deviceInfos(), written);
+    QCOMPARE(f.engine->track.describe(), QString("location 1-1"));
+    QVERIFY(f.runDownload(15000));
+    QCOMPARE(f.overed, QList<bool>{false});
+    QVERIFY(f.logHas(": => Timeout failure!"));
+    QVERIFY2(f.engine->lastReport().reason.startsWith("wrong version after restart"),
+             qPrintable(f.engine->lastReport().reason));
+    QCOMPARE(twin->restarts(), 0);
 }
 
 void TestDfuUpdateEngine::stopDuringTransfer() {

@@ -9,5 +9,6 @@ lmq_add_test(test_dfu_face_dlg SOURCES ${LMQ_DIR}/test_dfu_face_dlg.cpp
 lmq_add_test(test_dfu_package_run SOURCES ${LMQ_DIR}/test_dfu_package_run.cpp
   LIBS lmq_dfu_gui lmq_sim_dfu_device GUI TIMEOUT 240)
 target_compile_definitions(test_dfu_package_run PRIVATE
-  LMQ472X_DFU="${LMQ_DFU_PLACED}" LMQ_SIM_DFU_DEVICE="$<TARGET_FILE:lmq-sim-dfu-device>")
-add_dependencies(test_dfu_package_run LMQ472xDfu lmq-sim-dfu-device)
+  LMQ472X_DFU="${LMQ_DFU_PLACED}" LMQ_SIM_DFU_DEVICE="$<TARGET_FILE:lmq-sim-dfu-device>"
+  LMQ_SIM_RF_BOARD="$<TARGET_FILE:lmq-sim-rf-board>")
+add_dependencies(test_dfu_package_run LMQ472xDfu lmq-sim-dfu-device lmq-sim-rf-board)

@@ -4,6 +4,9 @@
 #include "serial_port/hid_device_control.h"
 #include "serial_port/hid_report_descriptor.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestHidapiBackend : public QObject {
@@ -31,6 +34,70 @@ private slots:
         QVERIFY(!hid.dev_ctrl.open(QStringLiteral("/dev/hidraw-missing-999")));
         QCOMPARE(hid.send_and_read(QByteArray("\x0a\x55", 2)).status, HidDeviceControl::kLinkFailed);
         hid.close_device();
+    }
+
+    // The USB location of a hidraw node, read from a scratch sysfs tree laid
+    // out as the kernel does it (class link into the device tree).
+    void usbLocationFromSysfs_data() {
+        QTest::addColumn<QString>("device");   // folder of the HID device, below devices/
+        QTest::addColumn<QString>("location"); // expected
+        QTest::newRow("behind two hubs")
+            << "pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4.2/1-1.4.2:1.2/0003:046D:C077.0005"
+            << "1-1.4.2";
+        QTest::newRow("root port") << "pci0000:00/0000:00:14.0/usb3/3-2/3-2:1.0/0003:046D:C077.0001"
+                                   << "3-2";
+        QTest::newRow("not USB (I2C)") << "platform/i2c-1/i2c-ELAN0001:00/0018:04F3:3140.0002"
+                                       << "";
+    }
+    void usbLocationFromSysfs() {
+        QFETCH(QString, device);
+        QFETCH(QString, location);
+        QTemporaryDir sys;
+        QVERIFY(QDir().mkpath(sys.filePath("devices/" + device + "/hidraw/hidraw7")));
+        QVERIFY(QDir().mkpath(sys.filePath("class/hidraw/hidraw7")));
+        QVERIFY(QFile::link(sys.filePath("devices/" + device), sys.filePath("class/hidraw/hidraw7/device")));
+        QCOMPARE(hidrawUsbLocation("/dev/hidraw7", sys.path()), location);
+        QCOMPARE(hidrawUsbLocation("/dev/hidraw8", sys.path()), QString()); // no such node
+        QCOMPARE(hidrawUsbLocation("/dev/sim-hidraw7", sys.path()), QString());
+    }
+
+    // Boards are followed across a restart by serial number when unique,
+    // else by location when unique, else not at all.
+    void restartTrack_data() {
+        QTest::addColumn<QStringList>("serials");
+        QTest::addColumn<QStringList>("locations");
+        QTest::addColumn<QStringList>("tracks"); // describe() of each
+        QTest::newRow("distinct serials")
+            << QStringList{"A", "B"} << QStringList{"1-1", "1-1"} << QStringList{"serial A", "serial B"};
+        QTest::newRow("one serial, two ports") << QStringList{"X", "X"} << QStringList{"1-1", "1-2"}
+                                               << QStringList{"location 1-1", "location 1-2"};
+        QTest::newRow("twins") << QStringList{"X", "X"} << QStringList{"", ""}
+                               << QStringList{"nothing", "nothing"};
+        QTest::newRow("two twins, one apart") << QStringList{"X", "X", "Y"} << QStringList{"1-1", "1-1", ""}
+                                              << QStringList{"nothing", "nothing", "serial Y"};
+        QTest::newRow("no serials") << QStringList{"", ""} << QStringList{"2-1", "2-3"}
+                                    << QStringList{"location 2-1", "location 2-3"};
+    }
+    void restartTrack() {
+        QFETCH(QStringList, serials);
+        QFETCH(QStringList, locations);
+        QFETCH(QStringList, tracks);
+        QList<HidDeviceInfo> boards;
+        for (int i = 0; i < serials.size(); ++i) {
+            HidDeviceInfo d;
+            d.product = "LMQ472x DFU";
+            d.serial_number = serials[i];
+            d.location = locations[i];
+            boards << d;
+        }
+        for (int i = 0; i < boards.size(); ++i) {
+            const HidTrack t = hidTrackOf(boards, i);
+            QCOMPARE(t.describe(), tracks[i]);
+            QVERIFY(t.by == HidTrack::None || t.matches(boards[i]));
+        }
+        QCOMPARE(boards[0].displayName(), QString::fromUtf8(u8"LMQ472x DFU \u2014 %1 \u2014 %2")
+                                              .arg(serials[0].isEmpty() ? "?" : serials[0],
+                                                   locations[0].isEmpty() ? "?" : locations[0]));
     }
 
     void reportDescriptorLength_data() {

@@ -12,7 +12,7 @@ for f in ./opt/lmq472x-toolbox/LMQ472xToolBox ./opt/lmq472x-toolbox/LMQ472xToolB
          ./opt/lmq472x-toolbox/res/file/lmq472x_pinout.json ./opt/lmq472x-toolbox/res/image/logo.ico \
          ./usr/bin/lmq472x-toolbox ./usr/bin/lmq-demo-boards ./usr/bin/lmq-sim-rf-board \
          ./usr/bin/lmq-sim-rssi-board ./usr/bin/lmq-sim-dfu-device ./usr/bin/lmq-pinout-pack \
-         ./usr/bin/lmq-pinout-export ./usr/bin/lmq-rf ./usr/bin/lmq-rssi \
+         ./usr/bin/lmq-pinout-export ./usr/bin/lmq-rf ./usr/bin/lmq-rssi ./usr/bin/lmq472x-dfu \
          ./opt/lmq472x-toolbox/res/file/LMQ472xDfu \
          "./opt/lmq472x-toolbox/res/file/Lmq472x tool box user's guide.pdf" \
          "./opt/lmq472x-toolbox/res/file/LMQ472x 工具箱用户指南.pdf" \
@@ -98,6 +98,12 @@ done
 phys=$(bash -c 'source "$1"; COMP_WORDS=(lmq-rf tx --phy ""); COMP_CWORD=3; _lmq_rf; echo "${COMPREPLY[*]}"' _ \
   "$tmp/root/usr/share/bash-completion/completions/lmq-rf")
 [ "$phys" = "1M 2M S8 S2" ] || fail "lmq-rf --phy completes to '$phys'"
+
+# The downloader on PATH is a link to the copy the export packs; its help and
+# version need no display.
+[ "$(readlink "$tmp/root/usr/bin/lmq472x-dfu")" = /opt/lmq472x-toolbox/res/file/LMQ472xDfu ] || fail "lmq472x-dfu link"
+dfu_version=$(env -u DISPLAY -u QT_QPA_PLATFORM "$tmp/root/opt/lmq472x-toolbox/res/file/LMQ472xDfu" --version)
+[ "$dfu_version" = "LMQ472xDfu 0.0.017" ] || fail "downloader --version printed '$dfu_version'"
 
 # The pinout export is linked from /usr/bin and finds the pin library
 # installed beside it.

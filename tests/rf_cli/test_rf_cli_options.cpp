@@ -45,6 +45,18 @@ void TestRfCliOptions::parses_data() {
     QTest::newRow("hid filter") << "carrier --hid 1234:ABCD:&mi_00 --power -45"
                                 << "cmd=3 link=hid:1234:ABCD:&mi_00 ch=0 len=37 payload=0 phy=1 power=-45 "
                                    "packets=1000 repeat=1";
+    QTest::newRow("hid picked by serial")
+        << "rx --serial SN-7 --hid 046D:C077 --location 1-1.4"
+        << "cmd=2 link=hid:046D:C077:&MI_02,serial=SN-7,location=1-1.4 ch=0 "
+           "len=37 payload=0 phy=1 power=-45 packets=1000 repeat=1";
+    QTest::newRow("per hid links picked")
+        << "per --tx hid:046D:C077:&MI_02,location=2-1 --rx hid:046D:C077,location=2-3,serial=B --packets 10"
+        << "cmd=4 tx=hid:046D:C077:&MI_02,location=2-1 rx=hid:046D:C077:&MI_02,serial=B,location=2-3 "
+           "channels=1 phys=1 packets=10 maxper=-1 csv=";
+    QTest::newRow("list")
+        << "list --hid 046D:C077 --json"
+        << "cmd=5 link=hid:046D:C077:&MI_02 ch=0 len=37 payload=0 phy=1 power=-45 packets=1000 "
+           "repeat=1 json";
     QTest::newRow("per sweep") << "per --tx /tmp/a@1000000 --rx hid:1:2 --channels 0-39 --phys 1M,2M,S8,S2 "
                                   "--packets 100 --csv out.csv --max-per 0.1"
                                << "cmd=4 tx=/tmp/a@1000000 rx=hid:0001:0002:&MI_02 channels=40 phys=1,2,3,4 "
@@ -121,6 +133,12 @@ void TestRfCliOptions::refuses_data() {
                              << "give the board's link";
     QTest::newRow("bad hid") << "tx --hid 12345:1"
                              << "--hid wants VID:PID";
+    QTest::newRow("serial on a port") << "tx --port p --serial X"
+                                      << "--serial and --location narrow a --hid link";
+    QTest::newRow("empty pick in link") << "per --tx hid:1:2,serial= --rx p"
+                                        << "--tx wants PORT";
+    QTest::newRow("list of a port") << "list --port p"
+                                    << "list takes only";
     QTest::newRow("per without rx") << "per --tx p"
                                     << "per needs --tx LINK and --rx LINK";
     QTest::newRow("per zero packets") << "per --tx a --rx b --packets 0"

@@ -100,6 +100,7 @@ private slots:
     void btsnoopDecodes();
     void hidSeamSweep();
     void hidAcrossProcesses();
+    void hidNeverPicksSilently();
     void rssiCollectToCsv();
     void rssiStreamUntilStopped();
     void wrongBytesCostOneCommand_data();
@@ -458,6 +459,43 @@ void TestRfCliProgram::hidAcrossProcesses() {
         p->terminate();
         QVERIFY(p->waitForFinished(5000));
         QCOMPARE(p->exitCode(), 0);
+    }
+}
+
+void TestRfCliProgram::hidNeverPicksSilently() {
+    // Two RF test boards whose USB HID tunnels match one --hid link: the
+    // program names both and runs nothing until told which one.
+    QTemporaryDir ports;
+    const QString tag = "twin" + QString::number(QCoreApplication::applicationPid());
+    QProcess a, b;
+    for (auto [p, name] : {std::pair{&a, QString("a")}, std::pair{&b, QString("b")}}) {
+        p->start(LMQ_RF_BOARD_EXE, {"--name", name, "--dir", ports.path(), "--hid", name + "-" + tag,
+                                    "--serial", name.toUpper() + tag});
+        QVERIFY(p->waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += p->readAllStandardOutput()).contains("Ctrl+C"), 5000);
+    }
+    const QString link = "046D:C077:-" + tag + "#";
+    const Run both = runRf({"rx", "--hid", link, "--time", "0.1"});
+    QCOMPARE(both.code, 2);
+    QVERIFY2(both.err.contains("A" + tag) && both.err.contains("B" + tag) && both.err.contains("--serial"),
+             qPrintable(both.err));
+    QVERIFY(both.out.isEmpty());
+    const Run picked = runRf({"rx", "--hid", link, "--serial", "B" + tag, "--time", "0.1"});
+    QVERIFY2(picked.code == 0, qPrintable(picked.err));
+    QVERIFY2(picked.out.contains("serial=B" + tag), qPrintable(picked.out));
+    const Run listed = runRf({"list", "--hid", link, "--json"});
+    QCOMPARE(listed.code, 0);
+    QStringList serials;
+    for (const QString& line : listed.out.split('\n', Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        QCOMPARE(o["location"].toString(), "sim-" + o["path"].toString().section('/', -1).section('#', 0, 0));
+        serials << o["serial"].toString();
+    }
+    QCOMPARE(serials, (QStringList{"A" + tag, "B" + tag}));
+    for (QProcess* p : {&a, &b}) {
+        p->terminate();
+        QVERIFY(p->waitForFinished(5000));
     }
 }
 

@@ -1,9 +1,12 @@
-// lmq-screenshot-tour OUT_DIR [en|cn]: runs the real main window against the
-// demo boards (started beforehand, see scripts/screenshots), does what a
-// newcomer does on each tab and saves one picture per tab:
+// lmq-screenshot-tour OUT_DIR [en|cn] [boards]: runs the real main window
+// against the demo boards (started beforehand, see scripts/screenshots), does
+// what a newcomer does on each tab and saves one picture per tab:
 // rf_test.png, rf_signal_collection.png, pinout.png, dfu.png, and for the
 // user guides the parts a step points at: rssi_settings.png (the collection
 // settings), pinout_list.png (the group list), dfu_form.png (the DFU form).
+// With "boards" it instead saves the USB device lists open, as a bench with
+// several boards shows them: rf_usb_boards.png and dfu_boards.png (whole
+// screen, list popup included).
 #include "dfu/dfu_face_dlg.h"
 #include "dfu/dfu_face_form.h"
 #include "fun/fun.h"
@@ -27,6 +30,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -171,12 +175,39 @@ bool dfu(MainDlg& dlg, const QString& out, const QString& work) {
     return form_ok && ok;
 }
 
+bool saveScreen(const QString& path) {
+    pump(500);
+    const bool ok = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// The device lists open: the RF test tab's USB page, then the DFU tab.
+bool boardLists(MainDlg& dlg, const QString& out) {
+    RfTestDlg* rf = dlg.rf_test_face;
+    dlg.findChild<QTabWidget*>()->setCurrentIndex(0);
+    pump(500);
+    rf->findChild<QTabWidget*>(QStringLiteral("conSettingTabWidget"))->setCurrentIndex(1);
+    rf->findUsbView();
+    rf->usbDevCBox->showPopup();
+    bool ok = saveScreen(out + QStringLiteral("/rf_usb_boards.png"));
+    rf->usbDevCBox->hidePopup();
+    dlg.findChild<QTabWidget*>()->setCurrentIndex(3);
+    pump(500);
+    DfuFaceDlg* face = dlg.dfu_face;
+    face->findUsbDeviceView();
+    face->form().usbDeviceCBox->showPopup();
+    ok = saveScreen(out + QStringLiteral("/dfu_boards.png")) && ok;
+    face->form().usbDeviceCBox->hidePopup();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lmq-screenshot-tour OUT_DIR [en|cn]\n");
+        std::fprintf(stderr, "usage: lmq-screenshot-tour OUT_DIR [en|cn] [boards]\n");
         return 2;
     }
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -191,10 +222,14 @@ int main(int argc, char* argv[]) {
         dlg.resize(1400, 860);
         dlg.show();
         pump(1500);
-        ok = rfTest(dlg, out) && ok;
-        ok = rssi(dlg, out) && ok;
-        ok = pinout(dlg, out) && ok;
-        ok = dfu(dlg, out, work.path()) && ok;
+        if (argc > 3 && !qstrcmp(argv[3], "boards")) {
+            ok = boardLists(dlg, out);
+        } else {
+            ok = rfTest(dlg, out) && ok;
+            ok = rssi(dlg, out) && ok;
+            ok = pinout(dlg, out) && ok;
+            ok = dfu(dlg, out, work.path()) && ok;
+        }
         dlg.close();
     }
     guiShutdown();

@@ -1,7 +1,11 @@
 #include "main_face/main_requests.h"
 
 #include "gol.h"
+#include "language/languge.h"
 #include "main_face/main_dlg.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
 
 namespace {
 // Only the class declaration is used, never the main window's library.
@@ -23,4 +27,13 @@ bool requestMessageView(const QString& title, int mode, int icon, const QString&
            QMetaObject::invokeMethod(main, "message_box_view", Q_ARG(QString, title), Q_ARG(int, mode),
                                      Q_ARG(int, icon), Q_ARG(QString, text), Q_ARG(QString, info),
                                      Q_ARG(MsgCallback, callback), Q_ARG(QWidget*, parent));
+}
+
+void translateMessageBoxButtons(QMessageBox* box) {
+    const int model = gol.language ? gol.language->getIntModel() : LGM_CN;
+    for (QAbstractButton* button : box->buttons()) {
+        const QString shown = LanguageControl::messageBoxButtonText(model, button->text());
+        if (!shown.isEmpty())
+            button->setText(shown);
+    }
 }

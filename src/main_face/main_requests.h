@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 using MsgCallback = std::function<void(bool)>;
@@ -16,3 +17,7 @@ bool requestStatusView(int code, const QString& text);
 bool requestMessageView(const QString& title, int mode, int icon, const QString& text = QString(),
                         const QString& info = QString(), MsgCallback callback = {},
                         QWidget* parent = nullptr);
+
+// Gives the standard buttons of a message box their texts in the current
+// language; call it after the buttons are set and before the box is shown.
+void translateMessageBoxButtons(QMessageBox* box);

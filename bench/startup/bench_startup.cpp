@@ -85,6 +85,7 @@ int child(int argc, char* argv[]) {
     QDir::setCurrent(dir.path());
     guiInit(&app);
     double start_cpu = 0, start_wall = 0, deferred_cpu = 0, deferred_wall = 0, worst_cpu = 0, worst_wall = 0;
+    double deferred_gui_cpu = 0;
     long rss = 0;
     {
         MainDlg dlg;
@@ -100,6 +101,7 @@ int child(int argc, char* argv[]) {
         QCoreApplication::processEvents();
         dlg.repaint();
         deferred_cpu = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        deferred_gui_cpu = clockMs(CLOCK_THREAD_CPUTIME_ID);
         deferred_wall = clockMs(CLOCK_MONOTONIC) - t0;
         spin(1000);
         rss = rssKb();
@@ -122,8 +124,8 @@ int child(int argc, char* argv[]) {
         dlg.close();
     }
     guiShutdown();
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %ld\n", start_cpu, start_wall, deferred_cpu, deferred_wall,
-                worst_cpu, worst_wall, rss);
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %ld %.1f\n", start_cpu, start_wall, deferred_cpu,
+                deferred_wall, worst_cpu, worst_wall, rss, deferred_gui_cpu);
     return 0;
 }
 
@@ -146,7 +148,7 @@ int main(int argc, char* argv[]) {
                     ? qPrintable(qEnvironmentVariable("QT_XCB_GL_INTEGRATION"))
                     : "(not set: the tool's default)",
                 qPrintable(loadAverage()));
-    std::vector<std::vector<double>> cols(7);
+    std::vector<std::vector<double>> cols(8);
     for (int i = 0; i < runs; ++i) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -163,17 +165,20 @@ int main(int argc, char* argv[]) {
                                   .filter(QRegularExpression(QStringLiteral("^[0-9. ]+$")))
                                   .value(0)
                                   .split(QLatin1Char(' '));
-        if (f.size() != 7) {
+        if (f.size() != 8) {
             std::fprintf(stderr, "run %d: no figures\n", i);
             return 1;
         }
-        for (int c = 0; c < 7; ++c)
+        for (int c = 0; c < 8; ++c)
             cols[c].push_back(f[c].toDouble());
     }
     std::printf("start to painted window:    CPU %6.1f ms  wall %6.1f ms\n", median(cols[0]),
                 median(cols[1]));
     std::printf("with deferred start-up step: CPU %6.1f ms  wall %6.1f ms (wall includes the 500 ms timer)\n",
                 median(cols[2]), median(cols[3]));
+    std::printf(
+        "  of which the GUI thread:   CPU %6.1f ms (the rest: worker threads, e.g. the update check)\n",
+        median(cols[7]));
     std::printf("language switch, worst tab:  CPU %6.1f ms  wall %6.1f ms\n", median(cols[4]),
                 median(cols[5]));
     std::printf("idle resident memory:        %6.1f MB\n", median(cols[6]) / 1024.0);

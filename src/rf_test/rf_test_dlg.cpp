@@ -112,6 +112,8 @@ void RfTestDlg::initFaceView() {
     connect(conSettingTabWidget, &QTabWidget::currentChanged, this, &RfTestDlg::onConFaceChanged);
     initTestPages();
     initLogs();
+    // The boxes the pages now hold decide how wide the column must be.
+    fitLeftColumn();
 }
 
 void RfTestDlg::abortRunners() {

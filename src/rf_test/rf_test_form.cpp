@@ -77,7 +77,8 @@ void Ui_rf_face::setupUi(QDialog* rf_face) {
     rfLeftScrollArea = make<QScrollArea>(rf_face, "rfLeftScrollArea");
     rfLeftScrollArea->setFrameShape(QFrame::NoFrame);
     rfLeftScrollArea->setWidgetResizable(true);
-    rfLeftScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways too: the splitter may leave the column narrower than it needs.
+    rfLeftScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rfLeftWidget = make<QWidget>(rfLeftScrollArea, "rfLeftWidget");
     auto* left = new QVBoxLayout(rfLeftWidget);
     left->setObjectName(QStringLiteral("rfLeftLayout"));

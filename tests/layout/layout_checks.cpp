@@ -227,8 +227,27 @@ bool scrolls(const QWidget* w) {
     return viewport && qobject_cast<const QScrollArea*>(viewport->parentWidget());
 }
 
+// A scroll area that may not scroll one way must show its content whole
+// that way.
+void checkScrollArea(const QScrollArea* area, QStringList& out) {
+    const QWidget* content = area->widget();
+    if (!content)
+        return;
+    const QSize view = area->viewport()->size();
+    if ((area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->width() > view.width()) ||
+        (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->height() > view.height()))
+        out << QStringLiteral("cut by its scroll area: %1 is %2x%3, shows %4x%5")
+                   .arg(widgetPath(content))
+                   .arg(content->width())
+                   .arg(content->height())
+                   .arg(view.width())
+                   .arg(view.height());
+}
+
 void checkTree(const QWidget* w, QStringList& out) {
     checkText(w, out);
+    if (auto* area = qobject_cast<const QScrollArea*>(w))
+        checkScrollArea(area, out);
     const QList<QWidget*> kids = visibleChildren(w);
     for (const QWidget* c : kids) {
         if (!scrolls(c) && !w->rect().contains(c->geometry()))

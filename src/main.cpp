@@ -12,8 +12,7 @@ int main(int argc, char* argv[]) {
         std::fputs(cl.err.toLocal8Bit().constData(), stderr);
         return cl.exit_code;
     }
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    guiPrepare();
     QApplication app(argc, argv);
     guiInit(&app);
     int rc = 0;

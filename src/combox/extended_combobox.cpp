@@ -32,6 +32,12 @@ ExtendedComboBox::ExtendedComboBox(QWidget* parent, int font_pixel_size, QComboB
     initFilter();
 }
 
+void ExtendedComboBox::useFont(const QFont& font) {
+    font_ = font;
+    metrics = QFontMetrics(font_);
+    setFont(font_);
+}
+
 void ExtendedComboBox::initFilter() {
     setFocusPolicy(Qt::StrongFocus);
     setEditable(true);

@@ -18,6 +18,9 @@ public:
                               QLayout* layout = nullptr);
 
     void showPopup() override;
+    // Sets the font the box keeps (also when its list opens) and measures
+    // with, for a box built without a template.
+    void useFont(const QFont& font);
     void setModel(QAbstractItemModel* model);
     void setModelColumn(int column);
     int calcDropDownFitWidth() const;

@@ -49,9 +49,12 @@ QFont adoptComboTemplate(QComboBox* box, const QComboBox* tmpl) {
     box->setMinimumSize(tmpl->minimumSize());
     box->setStyleSheet(tmpl->styleSheet());
     box->setSizeAdjustPolicy(tmpl->sizeAdjustPolicy());
-    box->setFixedHeight(tmpl->height());
-    QFont font = tmpl->font();
-    font.setPixelSize(QFontMetrics(font).height());
+    // The height the template asks for: its current height may be what a
+    // squeezed layout left it.
+    box->setFixedHeight(tmpl->sizeHint().height());
+    // The template's font as it is: a pixel size of its line height would
+    // make the entries a third larger than the labels beside them.
+    const QFont font = tmpl->font();
     box->setFont(font);
     return font;
 }

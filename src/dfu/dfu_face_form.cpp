@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,9 +53,12 @@ void setupUsb(Ui_dfuFace& ui, QWidget* form) {
     ui.usbPidLineEdit = boldEdit(ui.usbSettingBox, "usbPidLineEdit");
     ui.usbFilterLabel = rightLabel(ui.usbSettingBox, "usbFilterLabel");
     ui.usbFilterLineEdit = boldEdit(ui.usbSettingBox, "usbFilterLineEdit");
+    // Three rows that fit the smallest window: identity and buffer size,
+    // filter and interval, then the device list across the whole box.
+    for (QLineEdit* id : {ui.usbVidLineEdit, ui.usbPidLineEdit})
+        id->setMinimumWidth(id->fontMetrics().horizontalAdvance(QStringLiteral("DDDD")) + 16);
     for (QWidget* w : {static_cast<QWidget*>(ui.usbVidlabel), static_cast<QWidget*>(ui.usbVidLineEdit),
-                       static_cast<QWidget*>(ui.usbPidLabel), static_cast<QWidget*>(ui.usbPidLineEdit),
-                       static_cast<QWidget*>(ui.usbFilterLabel), static_cast<QWidget*>(ui.usbFilterLineEdit)})
+                       static_cast<QWidget*>(ui.usbPidLabel), static_cast<QWidget*>(ui.usbPidLineEdit)})
         ui.usbIdLayout->addWidget(w);
     ui.usbGridLayout->addLayout(ui.usbIdLayout, 0, 0);
     ui.devBuffSizeLabel = rightLabel(ui.usbSettingBox, "devBuffSizeLabel");
@@ -66,6 +70,19 @@ void setupUsb(Ui_dfuFace& ui, QWidget* form) {
     ui.usbGridLayout->addWidget(ui.devBuffSizeCBox, 0, 2);
     ui.usbGridLayout->addWidget(ui.bytesLabel, 0, 3);
 
+    auto* filter_row = new QHBoxLayout();
+    filter_row->addWidget(ui.usbFilterLabel);
+    filter_row->addWidget(ui.usbFilterLineEdit, 1);
+    ui.usbGridLayout->addLayout(filter_row, 1, 0);
+    ui.transWaitLabel = rightLabel(ui.usbSettingBox, "transWaitLabel");
+    ui.transWaitLineEdit = make<QLineEdit>(ui.usbSettingBox, "transWaitLineEdit");
+    ui.transWaitLineEdit->setMaximumWidth(80);
+    ui.msLabel = make<QLabel>(ui.usbSettingBox, "msLabel");
+    ui.msLabel->setText(QStringLiteral("ms"));
+    ui.usbGridLayout->addWidget(ui.transWaitLabel, 1, 1);
+    ui.usbGridLayout->addWidget(ui.transWaitLineEdit, 1, 2);
+    ui.usbGridLayout->addWidget(ui.msLabel, 1, 3);
+
     ui.usbDeviceLayout = new QHBoxLayout();
     ui.usbDeviceLabel = rightLabel(ui.usbSettingBox, "usbDeviceLabel");
     ui.usbDeviceCBox = make<QComboBox>(ui.usbSettingBox, "usbDeviceCBox");
@@ -75,15 +92,8 @@ void setupUsb(Ui_dfuFace& ui, QWidget* form) {
     ui.usbDeviceCBox->setMinimumContentsLength(24);
     ui.usbDeviceLayout->addWidget(ui.usbDeviceLabel);
     ui.usbDeviceLayout->addWidget(ui.usbDeviceCBox, 1);
-    ui.usbGridLayout->addLayout(ui.usbDeviceLayout, 1, 0);
-    ui.transWaitLabel = rightLabel(ui.usbSettingBox, "transWaitLabel");
-    ui.transWaitLineEdit = make<QLineEdit>(ui.usbSettingBox, "transWaitLineEdit");
-    ui.transWaitLineEdit->setMaximumWidth(80);
-    ui.msLabel = make<QLabel>(ui.usbSettingBox, "msLabel");
-    ui.msLabel->setText(QStringLiteral("ms"));
-    ui.usbGridLayout->addWidget(ui.transWaitLabel, 1, 1);
-    ui.usbGridLayout->addWidget(ui.transWaitLineEdit, 1, 2);
-    ui.usbGridLayout->addWidget(ui.msLabel, 1, 3);
+    ui.usbGridLayout->addLayout(ui.usbDeviceLayout, 2, 0, 1, 4);
+    ui.usbGridLayout->setColumnStretch(0, 1);
     ui.mainLayout->addWidget(ui.usbSettingBox);
 }
 
@@ -129,9 +139,13 @@ void setupFunctions(Ui_dfuFace& ui, QWidget* form) {
     ui.outExeTitleLineEdit->setMaxLength(256);
     second->addWidget(ui.outputDfuExeBt);
     second->addWidget(ui.selOutCheckBox);
-    second->addWidget(ui.outExeTitleLabel);
-    second->addWidget(ui.outExeTitleLineEdit, 1);
+    second->addStretch(1);
     column->addLayout(second);
+    // The title gets a row of its own, so the export button keeps its text.
+    auto* third = new QHBoxLayout();
+    third->addWidget(ui.outExeTitleLabel);
+    third->addWidget(ui.outExeTitleLineEdit, 1);
+    column->addLayout(third);
     ui.mainLayout->addWidget(ui.funGroupBox);
 }
 
@@ -146,8 +160,13 @@ void setupRun(Ui_dfuFace& ui, QWidget* form) {
     ui.startUpdateBt = make<QPushButton>(form, "startUpdateBt");
     ui.startUpdateBt->setFont(timesFont(14));
     ui.startUpdateBt->setMinimumWidth(160);
-    row->addWidget(ui.restartRadioButton);
-    row->addWidget(ui.exitDldRadioButton);
+    // The completion choice above the start row: side by side they need more
+    // than the smallest window has.
+    auto* choice = new QHBoxLayout();
+    choice->addWidget(ui.restartRadioButton);
+    choice->addWidget(ui.exitDldRadioButton);
+    choice->addStretch(1);
+    ui.mainLayout->addLayout(choice);
     row->addStretch(1);
     row->addWidget(ui.updateRetLabel);
     row->addWidget(ui.startUpdateBt);
@@ -169,9 +188,19 @@ void Ui_dfuFace::setupUi(QWidget* form) {
     form->setObjectName(QStringLiteral("dfuFace"));
     form->resize(1067, 612);
     form->setFont(timesFont(10));
-    mainLayout = new QVBoxLayout(form);
-    setupUsb(*this, form);
-    setupProgram(*this, form);
-    setupFunctions(*this, form);
-    setupRun(*this, form);
+    // The form scrolls when the tab is smaller than the form needs, so
+    // nothing is squeezed until its text is cut.
+    auto* outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = make<QScrollArea>(form, "dfuScrollArea");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = make<QWidget>(scroll, "dfuContent");
+    mainLayout = new QVBoxLayout(content);
+    setupUsb(*this, content);
+    setupProgram(*this, content);
+    setupFunctions(*this, content);
+    setupRun(*this, content);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
 }

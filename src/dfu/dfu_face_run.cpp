@@ -192,8 +192,10 @@ void DfuFaceDlg::dealOutputDfu(DfuUpdateEngine* e) {
 }
 
 bool DfuFaceDlg::askUseProgramInMemory() {
-    return QMessageBox::question(this, str(DFU_PROGRAM_CHANGE_STR), str(DUF_PROGRAM_LOSE_STR),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, str(DFU_PROGRAM_CHANGE_STR), str(DUF_PROGRAM_LOSE_STR),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    translateMessageBoxButtons(&box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void DfuFaceDlg::printLogView(const QString& html, bool clear) {

@@ -3,11 +3,6 @@
 #include "config/config.h"
 
 namespace {
-std::function<void(const QString&)>& styleSheetApplier() {
-    static std::function<void(const QString&)> applier;
-    return applier;
-}
-
 struct ButtonText {
     const char* qt_label;
     const char* en;
@@ -54,28 +49,15 @@ LanguageControl::LanguageControl(FaceConfig* config) {
 
 void LanguageControl::setModel(int model) {
     language_model = model == LGM_EN ? LGM_EN : LGM_CN;
-    setMessageBoxLanguage();
     if (cfg)
         cfg->setIntCfgValue(QStringLiteral("language_model"), static_cast<int>(language_model));
 }
 
-void LanguageControl::setMessageBoxLanguage() {
-    if (styleSheetApplier())
-        styleSheetApplier()(messageBoxStyleSheet(language_model));
-}
-
-QString LanguageControl::messageBoxStyleSheet(int model) {
-    QString sheet;
-    for (const ButtonText& b : kButtons) {
-        const char* shown = model == LGM_EN ? b.en : b.cn;
-        sheet += QStringLiteral("QMessageBox QPushButton[text=\"%1\"] { qproperty-text: \"%2\"; }\n")
-                     .arg(QString::fromUtf8(b.qt_label), QString::fromUtf8(shown));
-    }
-    return sheet;
-}
-
-void LanguageControl::setStyleSheetApplier(std::function<void(const QString&)> applier) {
-    styleSheetApplier() = std::move(applier);
+QString LanguageControl::messageBoxButtonText(int model, const QString& qt_label) {
+    for (const ButtonText& b : kButtons)
+        if (qt_label == QLatin1String(b.qt_label))
+            return QString::fromUtf8(model == LGM_EN ? b.en : b.cn);
+    return QString();
 }
 
 QString LanguageControl::getStr(int id) const {

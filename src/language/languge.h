@@ -4,7 +4,6 @@
 #include "language/view_str.h"
 
 #include <QString>
-#include <functional>
 
 class FaceConfig;
 
@@ -24,7 +23,6 @@ public:
     explicit LanguageControl(FaceConfig* cfg = nullptr);
 
     void setModel(int model);
-    void setMessageBoxLanguage();
     LanguageModel getModel() const { return language_model; }
     int getIntModel() const { return static_cast<int>(language_model); }
     QString getStr(int id) const;
@@ -32,13 +30,12 @@ public:
     bool isChineseModel() const { return language_model == LGM_CN; }
     bool isEnglishModel() const { return language_model == LGM_EN; }
 
-    // The application-wide style sheet that renames the standard message-box
-    // buttons into the given language.
-    static QString messageBoxStyleSheet(int model);
-
-    // Installs the style sheet on the application object. The GUI sets this
-    // hook once the application exists; without it nothing is applied.
-    static void setStyleSheetApplier(std::function<void(const QString&)> applier);
+    // The text a standard message-box button shows in the given language,
+    // found by Qt's own label ("&Yes", "OK", ...); empty for a label the
+    // table does not know. Each box sets its buttons' texts when it is built
+    // (translateMessageBoxButtons), so no application-wide style sheet has to
+    // re-polish every widget of the tool at start and at a language switch.
+    static QString messageBoxButtonText(int model, const QString& qt_label);
 
 private:
     LanguageModel language_model = LGM_CN;

@@ -12,11 +12,14 @@ namespace {
 std::unique_ptr<Icon> owned_icon;
 }
 
+void guiPrepare() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void guiInit(QApplication* app) {
-    LanguageControl::setStyleSheetApplier([](const QString& sheet) {
-        if (qApp)
-            qApp->setStyleSheet(sheet);
-    });
     owned_icon = std::make_unique<Icon>();
     gol.icon = owned_icon.get();
     gol.initCore(app, std::make_unique<FunUi>());
@@ -25,5 +28,4 @@ void guiInit(QApplication* app) {
 void guiShutdown() {
     gol.reset();
     owned_icon.reset();
-    LanguageControl::setStyleSheetApplier({});
 }

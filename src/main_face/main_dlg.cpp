@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -73,6 +74,11 @@ void Ui_MainWindow::setupUi(QMainWindow* window) {
     mainTabWidget = new QTabWidget(centralwidget);
     mainTabWidget->setObjectName(QStringLiteral("mainTabWidget"));
     mainTabWidget->setFont(timesFont(12));
+    // The tab look goes on the bar alone, before any panel exists: a style
+    // sheet on the tab widget would re-polish every widget of the four
+    // panels. Document mode draws the pages without a frame.
+    mainTabWidget->tabBar()->setStyleSheet(Font::tab_widget_content);
+    mainTabWidget->setDocumentMode(true);
     rfTestTab = makeTabPage(mainTabWidget, "rfTestTab", "rfTestTabLayout", &rfTestTabLayout,
                             QString::fromUtf8(u8"RF 测试"));
     rfSignalCollectionTab = makeTabPage(mainTabWidget, "rfSignalCollectionTab", "rfSignalCollectionTabLayout",
@@ -139,7 +145,6 @@ MainDlg::~MainDlg() {
 
 void MainDlg::waitFaceViewAfterRun() {
     connect(this, &MainDlg::status_view_changed, this, &MainDlg::viewStatus);
-    ui.mainTabWidget->setStyleSheet(Font::tab_widget_content);
     main_face_view_idx = gol.face_cfg->getIntCfg(QStringLiteral("MAIN_FACE_VIEW")).value_or(0);
     ui.mainTabWidget->setCurrentIndex(main_face_view_idx);
     setMainFaceTabView(main_face_view_idx);
@@ -181,6 +186,7 @@ bool MainDlg::setMessageView(const QString& title, int mode, int icon, const QSt
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    translateMessageBoxButtons(&box);
     const int clicked = box_runner ? box_runner(&box) : box.exec();
     const bool result = clicked == yes;
     if (callback) {

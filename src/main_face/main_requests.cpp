@@ -6,6 +6,7 @@
 #include "main_face/main_dlg.h"
 
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace {
@@ -39,4 +40,13 @@ bool requestShowWritten(const QString& title, const QString& path, const QString
         if (yes)
             Fun::explorerViewFile(full);
     });
+}
+
+void translateMessageBoxButtons(QMessageBox* box) {
+    const int model = gol.language ? gol.language->getIntModel() : LGM_CN;
+    for (QAbstractButton* button : box->buttons()) {
+        const QString shown = LanguageControl::messageBoxButtonText(model, button->text());
+        if (!shown.isEmpty())
+            button->setText(shown);
+    }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 using MsgCallback = std::function<void(bool)>;
@@ -20,3 +21,7 @@ bool requestMessageView(const QString& title, int mode, int icon, const QString&
 // offering to show it in the file manager (info: the question's text,
 // "Written. Show it in the file manager?" by default).
 bool requestShowWritten(const QString& title, const QString& path, const QString& info = QString());
+
+// Gives the standard buttons of a message box their texts in the current
+// language; call it after the buttons are set and before the box is shown.
+void translateMessageBoxButtons(QMessageBox* box);

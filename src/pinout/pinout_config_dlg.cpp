@@ -445,6 +445,7 @@ bool PinoutConfigDlg::askConflict(QTreeWidgetItem* item) {
         return *answer == 1;
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, this);
     box.setInformativeText(info);
+    translateMessageBoxButtons(&box);
     return box.exec() == QMessageBox::Yes;
 }
 

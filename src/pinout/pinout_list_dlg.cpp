@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 PinoutListDlg::PinoutListDlg(PointoutDlg* panel_, QWidget* parent) : QWidget(parent), panel(panel_) {
     setFont(QFont(QStringLiteral("Times New Roman"), 10));
@@ -200,11 +203,25 @@ void PinoutListDlg::setChipTypeItemView(const QStringList& items, int idx) {
     chip_type_items = items;
     chipTypeCbox->clear();
     chipTypeCbox->addItems(items);
+    fitChipTypeBox();
     if (idx >= 0 && idx < items.size()) {
         chip_type_idx = idx;
         chipTypeCbox->setCurrentIndex(idx);
     }
     connectBox(true);
+}
+
+// The pane may be narrow, but every chip name stays readable in the box.
+void PinoutListDlg::fitChipTypeBox() {
+    int widest = 0;
+    for (const QString& item : chip_type_items)
+        widest = std::max(widest, chipTypeCbox->fontMetrics().horizontalAdvance(item));
+    QStyleOptionComboBox opt;
+    opt.initFrom(chipTypeCbox);
+    opt.editable = chipTypeCbox->isEditable();
+    const QSize need = chipTypeCbox->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &opt, QSize(widest + 8, chipTypeCbox->fontMetrics().height()), chipTypeCbox);
+    chipTypeCbox->setMinimumWidth(need.width());
 }
 
 void PinoutListDlg::refalshView() {

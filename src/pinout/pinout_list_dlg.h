@@ -55,6 +55,7 @@ public:
     QListWidget* listWidget = nullptr;
 
 private:
+    void fitChipTypeBox();
     void fillList();
     void applyState(int row);
     void onCurrentItemChanged(QListWidgetItem* item);

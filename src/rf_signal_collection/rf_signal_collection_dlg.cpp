@@ -15,6 +15,7 @@
 
 #include "fun/safe_write.h"
 #include "serial_port/serial_port_ctrl.h"
+#include <QAbstractItemView>
 #include <QAction>
 
 #include <QGridLayout>
@@ -65,21 +66,18 @@ RfSignalCollectionDlg::~RfSignalCollectionDlg() {
 }
 
 void RfSignalCollectionDlg::replaceBoxes() {
-    port_num_box = new MyQComboBox(ui.portGroupBox, ui.portNumCBox, ui.portGridLayout);
-    ui.portNumCBox = port_num_box;
-    auto replace = [](QWidget* parent, QComboBox*& tmpl, QLayout* layout) {
-        auto* box = new ExtendedComboBox(parent, 12, tmpl, layout);
-        tmpl = box;
-        return box;
-    };
-    start_box = replace(ui.channelGroupBox, ui.startChCBox, ui.channelLayout);
-    end_box = replace(ui.channelGroupBox, ui.endChCBox, ui.channelLayout);
-    time_box = replace(ui.chScanTimeGroupBox, ui.chTimeComboBox, ui.chScanTimeLayout);
-    max_num_box = replace(ui.maxRssiGroupBox, ui.maxLastNumCBox, ui.maxRssiLayout);
-    min_rssi_box = replace(ui.rssiRangeGroupBox, ui.minRssiComboBox, ui.rssiRangeLayout);
-    max_rssi_box = replace(ui.rssiRangeGroupBox, ui.maxRssiComboBox, ui.rssiRangeLayout);
+    // The form builds the boxes as these kinds already.
+    port_num_box = static_cast<MyQComboBox*>(ui.portNumCBox);
+    start_box = static_cast<ExtendedComboBox*>(ui.startChCBox);
+    end_box = static_cast<ExtendedComboBox*>(ui.endChCBox);
+    time_box = static_cast<ExtendedComboBox*>(ui.chTimeComboBox);
+    max_num_box = static_cast<ExtendedComboBox*>(ui.maxLastNumCBox);
+    min_rssi_box = static_cast<ExtendedComboBox*>(ui.minRssiComboBox);
+    max_rssi_box = static_cast<ExtendedComboBox*>(ui.maxRssiComboBox);
+    // The scroll bars are those of the lists; styling only the lists keeps
+    // the boxes themselves on the plain style.
     for (QComboBox* box : {ui.portRateCBox, ui.portCheckBitCBox, ui.portDataBitCBox, ui.portStopBitCBox})
-        box->setStyleSheet(Font::scroll_bar_content);
+        box->view()->setStyleSheet(Font::scroll_bar_content);
 }
 
 void RfSignalCollectionDlg::initFaceView() {

@@ -1,5 +1,8 @@
 #include "rf_signal_collection/rf_signal_collection_face.h"
 
+#include "combox/extended_combobox.h"
+#include "combox/my_qcombobox.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,14 +20,19 @@ QFont timesFont(int points, bool bold = false) {
     return font;
 }
 
+// The boxes are built as the kinds the panel uses (a filtering box for the
+// collection settings, a box that reports its click for the port), once.
 QComboBox* makeBox(QWidget* parent, const char* name, bool bold = false) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
+    QComboBox* box = nullptr;
     if (bold) {
-        box->setFont(timesFont(12, true));
-        // The replacing combo box keeps this height.
-        box->resize(box->width(), 28);
+        auto* extended = new ExtendedComboBox(parent);
+        extended->useFont(timesFont(12, true));
+        extended->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        box = extended;
+    } else {
+        box = new QComboBox(parent);
     }
+    box->setObjectName(QLatin1String(name));
     return box;
 }
 
@@ -95,7 +103,9 @@ void Ui_rfSignalCollection::setupUi(QWidget* form) {
     portGridLayout = new QGridLayout();
     portGridLayout->setObjectName(QStringLiteral("portGridLayout"));
     portNumLabel = makeLabel(portGroupBox, "portNumLabel");
-    portNumCBox = makeBox(portGroupBox, "portNumCBox");
+    portNumCBox = new MyQComboBox(portGroupBox);
+    portNumCBox->setObjectName(QStringLiteral("portNumCBox"));
+    portNumCBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     portNumCBox->setMinimumContentsLength(10);
     portRateLabel = makeLabel(portGroupBox, "portRateLabel");
     portRateCBox = makeBox(portGroupBox, "portRateCBox");
@@ -177,6 +187,18 @@ void Ui_rfSignalCollection::setupUi(QWidget* form) {
 }
 
 void Ui_rfSignalCollection::fitSettingColumn() {
+    // The style draws group titles bold, wider than the box measures them:
+    // each box is at least as wide as its bold title, and the two outer
+    // boxes may pass their usual 240 px for a long title.
+    for (QGroupBox* box : {channelGroupBox, chScanTimeGroupBox, maxRssiGroupBox, rssiRangeGroupBox,
+                           portGroupBox, collectionGBox}) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int title = QFontMetrics(bold).horizontalAdvance(box->title() + QLatin1Char(' ')) + 20;
+        box->setMinimumWidth(title);
+        if (box == portGroupBox || box == collectionGBox)
+            box->setMaximumWidth(qMax(240, title));
+    }
     // Wide enough for the column and a vertical scroll bar, so nothing is
     // covered when the bar appears.
     const int bar = settingScrollArea->verticalScrollBar()->sizeHint().width();

@@ -28,7 +28,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <algorithm>
 
 RfTestDlg::RfTestDlg(QWidget* parent) : QDialog(parent) {
     // A tab page, not a window of its own.
@@ -110,6 +112,8 @@ void RfTestDlg::initFaceView() {
     connect(conSettingTabWidget, &QTabWidget::currentChanged, this, &RfTestDlg::onConFaceChanged);
     initTestPages();
     initLogs();
+    // The boxes the pages now hold decide how wide the column must be.
+    fitLeftColumn();
 }
 
 void RfTestDlg::abortRunners() {
@@ -120,14 +124,14 @@ void RfTestDlg::abortRunners() {
 
 void RfTestDlg::initSplitter() {
     constexpr int kHandle = 10;
-    constexpr int kLeft = 240;
+    const int kLeft = std::max(240, rfLeftScrollArea->minimumWidth());
     splitter = new Splitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("rfSplitter"));
     splitter->setHandleWidth(kHandle);
     splitter->setChildrenCollapsible(false);
-    rfFaceLayout->removeWidget(rfLeftWidget);
+    rfFaceLayout->removeWidget(rfLeftScrollArea);
     rfFaceLayout->removeWidget(rfRightWidget);
-    splitter->addWidget(rfLeftWidget);
+    splitter->addWidget(rfLeftScrollArea);
     splitter->addWidget(rfRightWidget);
     rfFaceLayout->addWidget(splitter);
     if (isVisible() && width() > kLeft + kHandle) {
@@ -144,6 +148,7 @@ void RfTestDlg::reflashView() {
     last_language = gol.language->getIntModel();
     reflashConnectionTexts();
     reflashTestTexts();
+    fitLeftColumn();
 }
 
 void RfTestDlg::reflashConnectionTexts() {

@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextStream>
@@ -52,7 +54,10 @@ void RfTestDlg::initLogs() {
     test_log = new RfLogBuffer(rfTestLogPTE);
     tran_log = new RfLogBuffer(rfTranLogPTE);
     for (QPlainTextEdit* log : {rfTestLogPTE, rfTranLogPTE}) {
-        log->setStyleSheet(Font::scroll_bar_content);
+        // On the bars alone: the sheet is about them, and the log itself
+        // stays on the plain style.
+        log->verticalScrollBar()->setStyleSheet(Font::scroll_bar_content);
+        log->horizontalScrollBar()->setStyleSheet(Font::scroll_bar_content);
         connect(log, &QPlainTextEdit::customContextMenuRequested, this,
                 [this, log](const QPoint& pos) { setLogContextMenu(log, pos); });
     }

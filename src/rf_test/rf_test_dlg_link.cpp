@@ -13,6 +13,7 @@
 #include "serial_port/hid_device_control.h"
 #include "serial_port/serial_port_ctrl.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -39,9 +40,10 @@ void storeInt(const char* key, int value) {
 void RfTestDlg::initSerialPage() {
     port_num_box = new MyQComboBox(portSettingTab, sizedTemplate(portNumCbx), portGridLayout);
     portNumCbx = port_num_box;
+    // The thin scroll bars belong to the lists; a sheet on the boxes would
+    // put every box of the tab on the slower style-sheet style.
     for (QComboBox* box : {portRateCbx, portCkBitCbx, portDataBitCbx, portStopBitCbx})
-        box->setStyleSheet(Font::scroll_bar_content);
-    // The style sheet would otherwise leave the edit field in the default font.
+        box->view()->setStyleSheet(Font::scroll_bar_content);
     portRateCbx->lineEdit()->setFont(portRateCbx->font());
     portRateCbx->addItems(SerialPortCtrl::port_baud_items);
     // A typed rate is kept in the edit field, never added to the list.

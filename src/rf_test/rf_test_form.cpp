@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -72,13 +74,20 @@ void Ui_rf_face::setupUi(QDialog* rf_face) {
     rfFaceLayout->setContentsMargins(2, 2, 2, 2);
     rfFaceLayout->setSpacing(4);
 
-    rfLeftWidget = make<QWidget>(rf_face, "rfLeftWidget");
+    rfLeftScrollArea = make<QScrollArea>(rf_face, "rfLeftScrollArea");
+    rfLeftScrollArea->setFrameShape(QFrame::NoFrame);
+    rfLeftScrollArea->setWidgetResizable(true);
+    // Sideways too: the splitter may leave the column narrower than it needs.
+    rfLeftScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rfLeftWidget = make<QWidget>(rfLeftScrollArea, "rfLeftWidget");
     auto* left = new QVBoxLayout(rfLeftWidget);
     left->setObjectName(QStringLiteral("rfLeftLayout"));
     left->setContentsMargins(0, 0, 0, 0);
     setupConnection(rfLeftWidget, left);
     setupTestPages(rfLeftWidget, left);
-    rfFaceLayout->addWidget(rfLeftWidget);
+    rfLeftScrollArea->setWidget(rfLeftWidget);
+    rfFaceLayout->addWidget(rfLeftScrollArea);
+    fitLeftColumn();
 
     rfRightWidget = make<QWidget>(rf_face, "rfRightWidget");
     setupLogs(rfRightWidget);
@@ -295,4 +304,9 @@ void Ui_rf_face::setupLogs(QWidget* parent) {
     rfLogTabWidget->addTab(rfTranLogTab, QString());
     rfLogTabWidget->setCurrentIndex(1);
     column->addWidget(rfLogTabWidget);
+}
+
+void Ui_rf_face::fitLeftColumn() {
+    const int bar = rfLeftScrollArea->verticalScrollBar()->sizeHint().width();
+    rfLeftScrollArea->setMinimumWidth(rfLeftWidget->minimumSizeHint().width() + bar);
 }

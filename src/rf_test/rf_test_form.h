@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QVBoxLayout;
 class QWidget;
@@ -20,6 +21,8 @@ class QWidget;
 // texts set here are only the ones that never change.
 struct Ui_rf_face {
     QHBoxLayout* rfFaceLayout = nullptr;
+    // The left column scrolls when the tab is lower than the column.
+    QScrollArea* rfLeftScrollArea = nullptr;
     QWidget* rfLeftWidget = nullptr;
     QWidget* rfRightWidget = nullptr;
 
@@ -101,6 +104,12 @@ struct Ui_rf_face {
     QPlainTextEdit* rfTranLogPTE = nullptr;
 
     void setupUi(QDialog* rf_face);
+
+    // Keeps the left column as wide as its widest page needs (texts change
+
+    // with the language), plus room for the scroll bar.
+
+    void fitLeftColumn();
 
 private:
     void setupConnection(QWidget* parent, QVBoxLayout* column);

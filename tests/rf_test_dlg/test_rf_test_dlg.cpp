@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -143,7 +144,9 @@ private Q_SLOTS:
         auto* splitter = dlg->findChild<Splitter*>();
         QVERIFY(splitter);
         QCOMPARE(splitter->handleWidth(), 10);
-        QCOMPARE(splitter->widget(0), dlg->rfLeftWidget);
+        // The left column scrolls inside the splitter's first pane.
+        QCOMPARE(splitter->widget(0), dlg->rfLeftScrollArea);
+        QCOMPARE(dlg->rfLeftScrollArea->widget(), dlg->rfLeftWidget);
         // Every replaced box is tall enough to be seen, also on pages that
         // were hidden when it was replaced.
         for (QComboBox* box : dlg->findChildren<QComboBox*>())

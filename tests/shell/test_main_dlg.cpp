@@ -190,10 +190,26 @@ private Q_SLOTS:
         gol.language->setModel(LGM_EN);
         dlg->setMessageView(QStringLiteral("q"), 1);
         QCOMPARE(texts, (QStringList{"Yes", "No"}));
+        // Each box names its own buttons: no application-wide style sheet
+        // re-polishes every widget at start and at each language switch.
+        QVERIFY(qApp->styleSheet().isEmpty());
         gol.language->setModel(LGM_CN);
         dlg->setMessageView(QStringLiteral("q"), 1);
         QCOMPARE(texts, (QStringList{QString::fromUtf8(u8"是(Y)"), QString::fromUtf8(u8"否(N)")}));
         closeWindow(std::move(dlg));
+    }
+
+    void glIntegrationOffUnlessTheUserSetOne() {
+        const QByteArray saved = qgetenv("QT_XCB_GL_INTEGRATION");
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        guiPrepare();
+        QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("none"));
+        qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
+        guiPrepare();
+        QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("xcb_egl"));
+        qputenv("QT_XCB_GL_INTEGRATION", saved);
+        if (saved.isNull())
+            qunsetenv("QT_XCB_GL_INTEGRATION");
     }
 
     void settingsWrittenAtClose() {

@@ -41,7 +41,9 @@ private slots:
         QCOMPARE(box->minimumContentsLength(), 7);
         QCOMPARE(box->styleSheet(), QStringLiteral("color: red;"));
         QCOMPARE(box->sizeAdjustPolicy(), QComboBox::AdjustToContents);
-        QCOMPARE(box->font().pixelSize(), QFontMetrics(tmpl->font()).height());
+        // The template's own font size: a pixel size of the line height
+        // would draw the entries a third larger than the form's labels.
+        QCOMPARE(box->font(), tmpl->font());
         QCOMPARE(grid->indexOf(tmpl), -1);
         QVERIFY(!tmpl->parent());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

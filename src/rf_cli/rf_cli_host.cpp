@@ -35,13 +35,14 @@ bool RfCliHost::open(const RfLinkSpec& s, QString* error) {
     } else if (s.kind == RfLinkSpec::Hid) {
         usb = std::make_unique<HidDeviceControl>(s.vid, s.pid, s.filter, backend);
         const QStringList names = usb->findUsbDevice();
-        if (names.isEmpty())
-            *error = QStringLiteral("no USB HID device %1 is present").arg(s.describe());
-        else if (usb->open_name_device(names.first()))
+        const QString name = s.device.isEmpty() ? names.value(0) : s.device;
+        if (!names.contains(name))
+            *error = QStringLiteral("no USB HID device %1 is present")
+                         .arg(s.device.isEmpty() ? s.describe() : s.device);
+        else if (usb->open_name_device(name))
             return true;
         else
-            *error = QStringLiteral("cannot open the USB HID device \"%1\" (busy or no access)")
-                         .arg(names.first());
+            *error = QStringLiteral("cannot open the USB HID device \"%1\" (busy or no access)").arg(name);
     } else {
         *error = QStringLiteral("no link given");
     }

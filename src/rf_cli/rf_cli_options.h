@@ -13,6 +13,9 @@ struct RfLinkSpec {
     quint16 vid = 0;
     quint16 pid = 0;
     QString filter = QStringLiteral("&MI_02");
+    // HID: one listed device by name (a window's choice); empty takes the
+    // first device that matches.
+    QString device;
 
     QString describe() const;
 };

@@ -86,7 +86,6 @@ class TestRfSweepPage : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir ports;
-    QTemporaryDir hid_dir;
     QTemporaryDir files;
     QString tag;
     QProcess tx_proc, rx_proc;
@@ -100,7 +99,7 @@ private:
     bool startBoard(QProcess& p, const QString& name, const QStringList& extra) {
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.start(LMQ_RF_BOARD_EXE, QStringList{"--name", name, "--dir", ports.path(), "--air", "sweep-" + tag,
-                                              "--hid", name + "-" + tag, "--hid-dir", hid_dir.path()} +
+                                              "--hid", name + "-" + tag} +
                                       extra);
         if (!p.waitForStarted())
             return false;
@@ -134,16 +133,18 @@ private:
         QVERIFY(page);
         page->setSettingsPath(files.filePath("RF_Test_Sweep.ini"));
         dlg->rfTestModeTab->setCurrentIndex(RfTestDlg::kSweepPageIndex);
-        QVERIFY(page->resultsView()->isVisible());
-        QVERIFY(!dlg->rfLogTabWidget->isVisible());
+        QVERIFY(!page->resultsView()->isHidden());
+        QVERIFY(dlg->rfLogTabWidget->isHidden());
         page->refreshLinks();
         const int tx = page->tx_box->findData("serial:" + txPort());
         int rx = -1;
         for (int i = 0; i < page->links().size(); ++i)
             if (page->links()[i].key.startsWith("hid:") && page->links()[i].key.contains(rxHidFilter()))
                 rx = i;
-        QVERIFY2(tx >= 0 && rx >= 0,
-                 qPrintable(QStringList(page->tx_box->count() ? QStringList() : QStringList()).join(',')));
+        QStringList keys;
+        for (const RfSweepLink& link : page->links())
+            keys << link.key;
+        QVERIFY2(tx >= 0 && rx >= 0, qPrintable(keys.join(' ')));
         page->tx_box->setCurrentIndex(tx);
         page->rx_box->setCurrentIndex(rx);
         page->channels_edit->setText(channels);
@@ -165,10 +166,11 @@ private Q_SLOTS:
     void initTestCase() {
         guiInit(qobject_cast<QApplication*>(QCoreApplication::instance()));
         gol.language->setModel(LGM_EN);
-        QVERIFY(ports.isValid() && hid_dir.isValid() && files.isValid());
+        QVERIFY(ports.isValid() && files.isValid());
         tag = QString::number(QCoreApplication::applicationPid());
         SerialPortFind::setVirtualPortDir(ports.path());
-        HidBridge::setDir(hid_dir.path());
+        // The HID tunnels are published in the simulators' own default
+        // folder, where lmq-rf looks too; the names carry this test's pid.
         gol.face_cfg->setStrCfgValue(QStringLiteral("RF_USB_FILTER"), QStringLiteral("sweep-"));
     }
     void init() {
@@ -192,6 +194,8 @@ private Q_SLOTS:
     // files equal to what lmq-rf per writes for the same settings.
     void sweepMatchesLossesAndProgram() {
         makeTab(QStringLiteral("0-3"), QStringLiteral("1100"), 400, QStringLiteral("0.3"));
+        if (QTest::currentTestFailed())
+            return;
         // The tab's own link on the transmitter is lent to the sweep.
         dlg->portNumCbx->setCurrentIndex(dlg->listedPortDevices().indexOf(txPort()));
         dlg->portOpenCtrlBt->click();
@@ -262,6 +266,8 @@ private Q_SLOTS:
     // run times).
     void sweepFilesEqualProgram() {
         makeTab(QStringLiteral("5,7,12"), QStringLiteral("1010"), 50, QStringLiteral("0.5"));
+        if (QTest::currentTestFailed())
+            return;
         page->start_bt->click();
         QVERIFY(waitEnd(60000));
         QCOMPARE(page->resultPoints().size(), 6);
@@ -283,6 +289,8 @@ private Q_SLOTS:
     // at once), the table holds only whole points, both languages' texts.
     void stopMidSweepLeavesBoardsIdle() {
         makeTab(QStringLiteral("0-39"), QStringLiteral("1000"), 1500, QString());
+        if (QTest::currentTestFailed())
+            return;
         gol.language->setModel(LGM_CN);
         dlg->reflashView();
         page->start_bt->click();
@@ -314,6 +322,8 @@ private Q_SLOTS:
     // message and keeps the points it finished.
     void boardLostMidSweepKeepsPoints() {
         makeTab(QStringLiteral("0-39"), QStringLiteral("1000"), 800, QStringLiteral("0.5"));
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy messages(page, &RfSweepPage::message);
         page->start_bt->click();
         QTRY_VERIFY_WITH_TIMEOUT(page->resultPoints().size() >= 2, 20000);

@@ -80,6 +80,22 @@ QList<QJsonObject> jsonLines(const QByteArray& text) {
     return list;
 }
 
+// The CSV with its RSSI cells checked and blanked: a board may answer Read
+// RSSI with the chip's default (an empty cell) in either run.
+QByteArray withoutRssi(const QByteArray& csv) {
+    QList<QByteArray> lines = csv.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        QList<QByteArray> cells = lines[i].split(',');
+        if (cells.size() != 8)
+            continue;
+        if (!cells[6].isEmpty() && cells[6] != "-60.00")
+            return "bad RSSI cell: " + lines[i];
+        cells[6].clear();
+        lines[i] = cells.join(',');
+    }
+    return lines.join('\n');
+}
+
 } // namespace
 
 class TestRfSweepPage : public QObject {
@@ -279,10 +295,16 @@ private Q_SLOTS:
         const Run r = runRf({"per", "--tx", txPort(), "--rx", rxHidSpec(), "--channels", "5,7,12", "--phys",
                              "1M,S8", "--packets", "50", "--max-per", "0.5", "--csv", cli_csv, "--json"});
         QCOMPARE(r.code, 1); // channel 7 is over the limit
-        QCOMPARE(readFile(csv), readFile(cli_csv));
+        QCOMPARE(withoutRssi(readFile(csv)), withoutRssi(readFile(cli_csv)));
         QVERIFY(readFile(csv).startsWith(
             "channel,freq_mhz,phy,sent,received,per,rssi_dbm,result\n5,2412,1M,50,"));
-        QCOMPARE(jsonLines(readFile(json)), jsonLines(r.out));
+        QList<QJsonObject> page_json = jsonLines(readFile(json)), cli_json = jsonLines(r.out);
+        QCOMPARE(page_json.size(), cli_json.size());
+        for (int i = 0; i < page_json.size(); ++i) {
+            page_json[i].remove(QStringLiteral("rssi_dbm"));
+            cli_json[i].remove(QStringLiteral("rssi_dbm"));
+            QCOMPARE(page_json[i], cli_json[i]);
+        }
     }
 
     // Stop in the middle of a point: both boards idle (a test on each passes

@@ -5,8 +5,8 @@
 #include "language/languge.h"
 #include "main_face/main_dlg.h"
 
-#include <QFileInfo>
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {

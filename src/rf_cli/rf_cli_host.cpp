@@ -37,8 +37,11 @@ bool RfCliHost::open(const RfLinkSpec& s, QString* error, bool* ambiguous) {
         usb->findUsbDevice();
         QList<HidDeviceInfo> found;
         for (const HidDeviceInfo& d : usb->list_ctrl.deviceInfos()) {
-            if ((s.serial.isEmpty() || d.serial_number == s.serial) &&
-                (s.location.isEmpty() || d.location == s.location))
+            // A window's choice names one listed device; otherwise serial and
+            // location narrow the matches.
+            if (!s.device.isEmpty() ? hidDeviceName(d) == s.device
+                                    : (s.serial.isEmpty() || d.serial_number == s.serial) &&
+                                          (s.location.isEmpty() || d.location == s.location))
                 found << d;
         }
         if (found.isEmpty()) {

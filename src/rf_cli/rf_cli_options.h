@@ -17,6 +17,9 @@ struct RfLinkSpec {
     // location; empty: any. Several boards left over are refused, not chosen.
     QString serial;
     QString location;
+    // HID: one listed device by name (a window's choice); empty takes the
+    // first device that matches.
+    QString device;
 
     QString describe() const;
 };

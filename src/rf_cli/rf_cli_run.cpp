@@ -2,9 +2,8 @@
 
 #include "rf_cli/rf_cli_csv.h"
 #include "rf_cli/rf_cli_host.h"
-#include "rf_test/rf_carrier_test.h"
-#include "rf_test/rf_rx_test.h"
-#include "rf_test/rf_tx_test.h"
+#include "rf_cli/rf_cli_runners.h"
+#include "rf_cli/rf_per_sweep.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,124 +18,14 @@
 
 namespace {
 
-constexpr int kWaitSliceMs = 20;
-
-// Where a worker of a runner tells the program it is done.
-class Completion {
-public:
-    void reset() {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = false;
-    }
-    void finish(bool result) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ok = result;
-            done = true;
-        }
-        cond.notify_all();
-    }
-    // Waits until the worker is done (true) or stop is raised (false).
-    bool wait(const std::atomic<bool>& stop) {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!done) {
-            if (stop.load())
-                return false;
-            cond.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
-        }
-        return true;
-    }
-    bool result() const { return ok; }
-
-private:
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool done = true;
-    bool ok = false;
-};
-
-// The tab's runners, with their command sequences run on their own worker
-// threads one sequence at a time, so that Ctrl+C can cut a wait short.
-class CliTx : public RfTxTest {
-public:
-    using RfTxTest::RfTxTest;
-    void startCounted(Completion& c) {
-        c.reset();
-        startWorker(QStringLiteral("run_tx_thread"),
-                    [this, &c] { c.finish(runStartSteps(0) && checkEndReport(getEndReportWait())); });
-    }
-    void startContinuous(Completion& c) {
-        c.reset();
-        startWorker(QStringLiteral("run_tx_thread"), [this, &c] { c.finish(runStartSteps(0)); });
-    }
-    bool endTest() { return setStopTest(); }
-};
-
-class CliRx : public RfRxTest {
-public:
-    using RfRxTest::RfRxTest;
-    void startRx(Completion& c) {
-        c.reset();
-        startWorker(QStringLiteral("run_rx_thread"), [this, &c] { c.finish(runRxTest(0)); });
-    }
-    void stopRx(Completion& c) {
-        c.reset();
-        startWorker(QStringLiteral("read_rx_count_thread"), [this, &c] { c.finish(stopSteps()); });
-    }
-    bool endTest() { return setLeEnd(); }
-};
-
-class CliCarrier : public RfCarrierTest {
-public:
-    using RfCarrierTest::RfCarrierTest;
-    void startTone(Completion& c) {
-        c.reset();
-        startWorker(QStringLiteral("run_carrier_thread"), [this, &c] {
-            runCarrierTest();
-            c.finish(failedSteps() == 0);
-        });
-    }
-    bool endTest() {
-        return runStep(commandStep(QStringLiteral("[Reset Command]"), reset), dev_no_reply) ==
-               RfStepOutcome::Success;
-    }
-};
-
-QString outcomeText(RfStepOutcome outcome) {
-    switch (outcome) {
-    case RfStepOutcome::SendFailed:
-        return QStringLiteral("send failed");
-    case RfStepOutcome::NoReply:
-        return QStringLiteral("no reply in time");
-    case RfStepOutcome::ReplyFailed:
-        return QStringLiteral("reply refused (wrong bytes or a failure status)");
-    case RfStepOutcome::Success:
-        break;
-    }
-    return QStringLiteral("passed");
-}
-
-QString failureText(const RfBaseTest& runner) {
-    const QString step = runner.lastFailedStep();
-    return (step.isEmpty() ? QStringLiteral("stopped") : step) + QStringLiteral(": ") +
-           outcomeText(runner.lastFailure());
-}
-
-// The dBm of the last Read RSSI, or an empty value for the chip's default.
-QJsonValue rssiValue(const HciDebugReadRssi& cmd) {
-    const int out = cmd.getReport().rssi_out;
-    if (out == HciDebugReadRssi::RSSI_DEFAULT_VALUE)
-        return QJsonValue();
-    return (out - 16384) / 4.0;
-}
-
-QString btsnoopPathFor(const QString& path, const QString& role) {
-    if (role.isEmpty())
-        return path;
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + role + suffix;
-}
+using RfCli::btsnoopPathFor;
+using RfCli::CliCarrier;
+using RfCli::CliRx;
+using RfCli::CliTx;
+using RfCli::Completion;
+using RfCli::failureText;
+using RfCli::kWaitSliceMs;
+using RfCli::rssiValue;
 
 } // namespace
 
@@ -307,8 +196,7 @@ struct RfCliRun::Impl {
     int runCarrier();
     int runPer();
     int runList() { return RfCli::listDevices(o, r.backend, r.out); }
-    bool perRow(CliTx& tx, CliRx& rx, RfCliHost& tx_host, RfCliHost& rx_host, int channel, int phy,
-                RfCliCsv& csv);
+    bool perRow(RfPerSweep& sweep, int channel, int phy, RfCliCsv& csv);
 };
 
 int RfCliRun::Impl::runTx() {
@@ -427,62 +315,30 @@ int RfCliRun::Impl::runCarrier() {
     return exitCode();
 }
 
-bool RfCliRun::Impl::perRow(CliTx& tx, CliRx& rx, RfCliHost& tx_host, RfCliHost& rx_host, int channel,
-                            int phy, RfCliCsv& csv) {
-    static const QStringList keys{"test", "channel",  "freq_mhz", "phy",    "sent", "received",
-                                  "per",  "rssi_dbm", "result",   "time_s", "error"};
-    applyTx(tx, o, channel, phy);
-    applyRx(rx, o, channel, phy);
-    QJsonObject res = baseResult(QStringLiteral("per"), tx_host, channel);
-    res.remove(QStringLiteral("link"));
-    res[QStringLiteral("phy")] = RfCli::phyName(phy);
-    QElapsedTimer timer;
-    timer.start();
-    tx.resetOutcomes();
-    rx.resetOutcomes();
-    Completion rx_done, tx_done;
-    rx.startRx(rx_done);
-    bool ok = rx_done.wait(r.stop);
-    if (ok && rx_done.result()) {
-        tx.startCounted(tx_done);
-        ok = tx_done.wait(r.stop);
-        if (ok) {
-            rx.stopRx(rx_done);
-            ok = rx_done.wait(r.stop);
-        }
-    }
-    if (!ok) {
-        tx.abortRunning();
-        rx.abortRunning();
-        tx.endTest();
-        rx.endTest();
+bool RfCliRun::Impl::perRow(RfPerSweep& sweep, int channel, int phy, RfCliCsv& csv) {
+    RfPerPoint point;
+    QStringList errors;
+    const RfPerSweep::End end = sweep.runPoint(channel, phy, r.stop, &point, &errors);
+    for (const QString& text : qAsConst(errors))
+        error(text);
+    switch (end) {
+    case RfPerSweep::End::Stopped:
         noteStopped();
         return false;
-    }
-    const bool tx_ok = tx_done.result() && tx.failedSteps() == 0;
-    const bool rx_ok = rx_done.result() && rx.failedSteps() == 0;
-    bool pass = judge(rx_host, rx, rx_ok, &res);
-    pass = (pass && judge(tx_host, tx, tx_ok, &res));
-    if (!pass)
-        return false;
-    const int received = rx.getLastRxCount();
-    const double per = RfCli::packetErrorRate(o.packets, received);
-    res[QStringLiteral("sent")] = o.packets;
-    res[QStringLiteral("received")] = received;
-    res[QStringLiteral("per")] = RfCli::roundSignificant(per);
-    if (o.read_rssi && received > 0)
-        res[QStringLiteral("rssi_dbm")] = rssiValue(rx.debug_read_rssi);
-    const bool within = o.max_per < 0 || per <= o.max_per;
-    if (!within)
+    case RfPerSweep::End::Lost:
+        link_lost = true;
         failed = true;
-    res[QStringLiteral("result")] = within ? QStringLiteral("pass") : QStringLiteral("fail");
-    res[QStringLiteral("time_s")] = timer.nsecsElapsed() / 1e9;
-    emitResult(res, keys);
-    const QJsonValue rssi = res.value(QStringLiteral("rssi_dbm"));
-    csv.addRow({QString::number(channel), QString::number(2402 + 2 * channel), RfCli::phyName(phy),
-                QString::number(o.packets), QString::number(received), QString::number(per, 'f', 4),
-                rssi.isDouble() ? QString::number(rssi.toDouble(), 'f', 2) : QString(),
-                within ? QStringLiteral("pass") : QStringLiteral("fail")});
+        return false;
+    case RfPerSweep::End::Failed:
+        failed = true;
+        return false;
+    case RfPerSweep::End::Done:
+        break;
+    }
+    if (!point.pass)
+        failed = true;
+    emitResult(point.json(), RfPerSweep::textKeys());
+    csv.addRow(point.csvCells());
     return true;
 }
 
@@ -490,9 +346,7 @@ int RfCliRun::Impl::runPer() {
     RfCliCsv csv;
     if (!o.csv_path.isEmpty()) {
         QString why;
-        if (!csv.open(o.csv_path,
-                      {"channel", "freq_mhz", "phy", "sent", "received", "per", "rssi_dbm", "result"},
-                      &why)) {
+        if (!csv.open(o.csv_path, RfPerSweep::csvHeader(), &why)) {
             error(QStringLiteral("cannot write %1: %2").arg(o.csv_path, why));
             return EXIT_FAILED;
         }
@@ -502,16 +356,10 @@ int RfCliRun::Impl::runPer() {
         csv.finish();
         return exitCode();
     }
-    CliTx tx(&tx_host);
-    CliRx rx(&rx_host);
-    bool go = true;
-    for (int channel : o.channels) {
-        for (int phy : o.phys) {
-            go = perRow(tx, rx, tx_host, rx_host, channel, phy, csv);
-            if (!go)
-                break;
-        }
-        if (!go)
+    RfPerSweep sweep(o, {&tx_host, [&tx_host] { return tx_host.isLost(); }, tx_host.name()},
+                     {&rx_host, [&rx_host] { return rx_host.isLost(); }, rx_host.name()});
+    for (const auto& p : RfPerSweep::points(o)) {
+        if (!perRow(sweep, p.first, p.second, csv))
             break;
     }
     QString why;

@@ -6,6 +6,8 @@ lmq_core_module(rf_cli
           ${LMQ_DIR}/rf_cli_host.h ${LMQ_DIR}/rf_cli_host.cpp
           ${LMQ_DIR}/rf_cli_csv.h ${LMQ_DIR}/rf_cli_csv.cpp
           ${LMQ_DIR}/rf_cli_run.h ${LMQ_DIR}/rf_cli_run.cpp ${LMQ_DIR}/rf_cli_list.cpp
+          ${LMQ_DIR}/rf_cli_runners.h ${LMQ_DIR}/rf_per_sweep.h ${LMQ_DIR}/rf_per_sweep.cpp
+          ${LMQ_DIR}/rf_sweep_run.h ${LMQ_DIR}/rf_sweep_run.cpp
           ${LMQ_DIR}/rf_cli_stop.h ${LMQ_DIR}/rf_cli_stop.cpp
           ${LMQ_DIR}/rssi_cli.h ${LMQ_DIR}/rssi_cli.cpp
   DEPS lmq_rf_test lmq_rf_signal_collection lmq_serial_port lmq_hid)

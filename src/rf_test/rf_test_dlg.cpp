@@ -12,6 +12,7 @@
 #include "res/font.h"
 #include "rf_test/rf_carrier_test.h"
 #include "rf_test/rf_rx_test.h"
+#include "rf_test/rf_sweep_page.h"
 #include "rf_test/rf_test_dlg_log.h"
 #include "rf_test/rf_tx_test.h"
 #include "serial_port/hid_device_control.h"
@@ -50,6 +51,9 @@ QString RfTestDlg::rxOverflowEntry(qint64 dropped) {
 }
 
 RfTestDlg::~RfTestDlg() {
+    // A sweep may be using the tab's link: it ends first.
+    delete sweep_page;
+    sweep_page = nullptr;
     // A loss reported from now on would reach a panel going away.
     if (serial_ctrl) {
         serial_ctrl->setSerialDisconnectCallBack({});
@@ -112,8 +116,32 @@ void RfTestDlg::initFaceView() {
     connect(conSettingTabWidget, &QTabWidget::currentChanged, this, &RfTestDlg::onConFaceChanged);
     initTestPages();
     initLogs();
+    initSweepPage();
     // The boxes the pages now hold decide how wide the column must be.
     fitLeftColumn();
+}
+
+void RfTestDlg::initSweepPage() {
+    sweep_page = new RfSweepPage(this, rfRightWidget);
+    rfTestModeTab->addTab(sweep_page, gol.language ? gol.language->getStr(RF_SWEEP_STR) : QString());
+    rfRightWidget->layout()->addWidget(sweep_page->resultsView());
+    connect(sweep_page, &RfSweepPage::message, this, &RfTestDlg::showMessage);
+    connect(sweep_page, &RfSweepPage::runningChanged, this, [this] {
+        setRfTestEnable();
+        setStatusView();
+    });
+    // The sweep's results take the place of the logs while its page shows,
+    // and its own board lists the place of the connection pages.
+    auto show_results = [this](int idx) {
+        const bool sweep = idx == kSweepPageIndex;
+        sweep_page->resultsView()->setVisible(sweep);
+        rfLogTabWidget->setVisible(!sweep);
+        conSettingTabWidget->setVisible(!sweep);
+    };
+    connect(rfTestModeTab, &QTabWidget::currentChanged, this, show_results);
+    show_results(rfTestModeTab->currentIndex());
+    if (gol.language)
+        sweep_page->reflashTexts();
 }
 
 void RfTestDlg::abortRunners() {
@@ -192,6 +220,10 @@ void RfTestDlg::reflashTestTexts() {
     rfLogTabWidget->setTabText(0, lang.getStr(RF_LOG_VIEW_STR));
     rfLogTabWidget->setTabText(1, lang.getStr(RF_TRAN_LOG_VIEW_STR));
     setAllStartButtonsView();
+    if (sweep_page) {
+        rfTestModeTab->setTabText(kSweepPageIndex, lang.getStr(RF_SWEEP_STR));
+        sweep_page->reflashTexts();
+    }
 }
 
 void RfTestDlg::setToCurrentFaceView() {

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class RfCarrierTest;
 class RfLogBuffer;
 class RfRxTest;
+class RfSweepPage;
 class RfTxTest;
 class SerialPortCtrl;
 class Splitter;
@@ -136,6 +137,10 @@ public:
     RfTxTest* txTest() const { return rf_tx_test_ctrl.get(); }
     RfRxTest* rxTest() const { return rf_rx_test_ctrl.get(); }
     RfCarrierTest* carrierTest() const { return rf_carrier_test_ctrl.get(); }
+    RfSweepPage* sweepPage() const { return sweep_page; }
+    std::shared_ptr<HidBackend> usbBackend() const { return usb_backend; }
+    // Index of the Sweep page among the test pages.
+    static constexpr int kSweepPageIndex = 3;
     // Whether a saved log file is opened with its associated application.
     bool open_log_after_save = true;
 
@@ -162,6 +167,7 @@ private:
     void initUsbPage();
     void initTestPages();
     void initLogs();
+    void initSweepPage();
     void connectTestHandlers();
     void reflashConnectionTexts();
     void reflashTestTexts();
@@ -265,4 +271,5 @@ private:
     MyQComboBox* usb_dev_box = nullptr;
     RfLogBuffer* test_log = nullptr;
     RfLogBuffer* tran_log = nullptr;
+    RfSweepPage* sweep_page = nullptr; // a page of rfTestModeTab
 };

@@ -12,6 +12,7 @@
 #include "res/font.h"
 #include "rf_test/rf_carrier_test.h"
 #include "rf_test/rf_rx_test.h"
+#include "rf_test/rf_sweep_page.h"
 #include "rf_test/rf_tx_test.h"
 
 #include <QCheckBox>
@@ -139,6 +140,10 @@ void RfTestDlg::connectTestHandlers() {
 }
 
 void RfTestDlg::onTestFaceChanged(int idx) {
+    // The stored choice covers the three test pages; the Sweep page is not
+    // one of its values.
+    if (idx == kSweepPageIndex)
+        return;
     st.test_face = idx;
     storeInt(QStringLiteral("RF_TEST_FACE"), idx);
 }
@@ -245,9 +250,14 @@ void RfTestDlg::setAllStartButtonsView() {
 }
 
 void RfTestDlg::setRfTestEnable() {
-    const bool link = linkOpen();
+    // A sweep may borrow the open link: the tab's tests and the open buttons
+    // wait for it.
+    const bool sweeping = sweep_page && sweep_page->isRunning();
+    const bool link = linkOpen() && !sweeping;
     for (QPushButton* button : {rfTxStartBt, rfRxStartBt, rfCarrierStartBt})
         button->setEnabled(link);
+    portOpenCtrlBt->setEnabled(!sweeping);
+    usbOpenCtrlBt->setEnabled(!sweeping);
     for (QWidget* w : std::initializer_list<QWidget*>{rfTxChCbx, rfTxDataLenCbx, rfTxPayloadCbx, rfTxPhyCbx,
                                                       rfTxPowCbx, rfTxPackNumLEdit, rfTxDevNoRxCkBox})
         w->setEnabled(!tx_running);

@@ -9,10 +9,7 @@ set(LMQ_MAN_PROGRAMS
     lmq472x-toolbox=LMQ472xToolBox lmq-rf=lmq-rf lmq-rssi=lmq-rssi
     lmq-pinout-export=lmq-pinout-export lmq-pinout-pack=lmq-pinout-pack lmq-demo-boards=lmq-demo-boards
     lmq-sim-rf-board=lmq-sim-rf-board lmq-sim-rssi-board=lmq-sim-rssi-board
-    lmq-sim-dfu-device=lmq-sim-dfu-device)
-if(LMQ_DFU_COMMAND_LINE)
-  list(APPEND LMQ_MAN_PROGRAMS lmq472x-dfu=LMQ472xDfu)
-endif()
+    lmq-sim-dfu-device=lmq-sim-dfu-device lmq472x-dfu=LMQ472xDfu)
 set(LMQ_MAN_SOURCE "LMQ472x ToolBox 0.0.017")
 
 find_program(LMQ_HELP2MAN help2man)

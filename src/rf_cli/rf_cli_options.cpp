@@ -277,9 +277,9 @@ bool parsePayload(const QString& text, int* out) {
     return parseInt(text, 0, 7, out);
 }
 
-bool parseHidSpec(const QString& spec, RfLinkSpec* out) {
+bool parseHidSpec(const QString& given, RfLinkSpec* out) {
     // Trailing ",serial=SN" and ",location=LOC", in either order.
-    QString text = spec;
+    QString text = given;
     QString serial, location;
     static const QRegularExpression pick(QStringLiteral(",(serial|location)=([^,]*)$"));
     for (QRegularExpressionMatch m = pick.match(text); m.hasMatch(); m = pick.match(text)) {

@@ -261,8 +261,8 @@ void RfSweepPage::refreshLinks() {
         RfSweepLink link;
         link.key = QStringLiteral("serial:") + ports.devices[i];
         link.label = ports.names.value(i, ports.devices[i]);
-        link.spec.kind = RfLinkSpec::Serial;
-        link.spec.port = ports.devices[i];
+        link.endpoint.kind = RfLinkSpec::Serial;
+        link.endpoint.port = ports.devices[i];
         link_items.append(link);
     }
     const RfTestState& st = dlg->state();
@@ -274,11 +274,11 @@ void RfSweepPage::refreshLinks() {
         RfSweepLink link;
         link.key = QStringLiteral("hid:") + name;
         link.label = rfSweepHidLabel(info);
-        link.spec.kind = RfLinkSpec::Hid;
-        link.spec.vid = static_cast<quint16>(st.usb_vid);
-        link.spec.pid = static_cast<quint16>(st.usb_pid);
-        link.spec.filter = st.usb_filter;
-        link.spec.device = name;
+        link.endpoint.kind = RfLinkSpec::Hid;
+        link.endpoint.vid = static_cast<quint16>(st.usb_vid);
+        link.endpoint.pid = static_cast<quint16>(st.usb_pid);
+        link.endpoint.filter = st.usb_filter;
+        link.endpoint.device = name;
         link_items.append(link);
     }
     const QString tx_key = tx_box->count() ? tx_box->currentData().toString() : settings.tx_link;
@@ -341,7 +341,7 @@ bool RfSweepPage::chooseBoard(QComboBox* box, QComboBox* baud_box, RfSweepBoardC
     const int idx = box->currentIndex();
     if (idx < 0 || idx >= link_items.size())
         return false;
-    choice->link = link_items[idx].spec;
+    choice->link = link_items[idx].endpoint;
     choice->link.baud = baud_box->currentText().toInt();
     // The tab's open link is lent, not opened a second time.
     RfTestDlg* tab = dlg;

@@ -25,7 +25,7 @@ class RfTestDlg;
 struct RfSweepLink {
     QString key;   // stored choice: "serial:DEVICE" or "hid:NAME"
     QString label; // what the list shows
-    RfLinkSpec spec;
+    RfLinkSpec endpoint;
 };
 
 // The label of a USB HID device in the board lists.

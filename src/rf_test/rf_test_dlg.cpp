@@ -130,13 +130,13 @@ void RfTestDlg::initSweepPage() {
         setRfTestEnable();
         setStatusView();
     });
-    // The sweep's results take the place of the logs while its page shows,
-    // and its own board lists the place of the connection pages.
+    // The sweep's results take the place of the logs while its page shows.
+    // The connection pages stay, so the page switcher never moves (the left
+    // column scrolls when the sweep's settings need more height).
     auto show_results = [this](int idx) {
         const bool sweep = idx == kSweepPageIndex;
         sweep_page->resultsView()->setVisible(sweep);
         rfLogTabWidget->setVisible(!sweep);
-        conSettingTabWidget->setVisible(!sweep);
     };
     connect(rfTestModeTab, &QTabWidget::currentChanged, this, show_results);
     show_results(rfTestModeTab->currentIndex());

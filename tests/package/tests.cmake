@@ -26,10 +26,7 @@ add_dependencies(test_system_quit LMQ472xToolBox)
 set(LMQ_PROGRAM_TARGETS lmq472x-toolbox=LMQ472xToolBox lmq-rf=lmq-rf lmq-rssi=lmq-rssi
     lmq-pinout-export=lmq-pinout-export lmq-pinout-pack=lmq-pinout-pack lmq-demo-boards=lmq-demo-boards
     lmq-sim-rf-board=lmq-sim-rf-board lmq-sim-rssi-board=lmq-sim-rssi-board
-    lmq-sim-dfu-device=lmq-sim-dfu-device)
-if(LMQ_DFU_COMMAND_LINE)
-  list(APPEND LMQ_PROGRAM_TARGETS lmq472x-dfu=LMQ472xDfu)
-endif()
+    lmq-sim-dfu-device=lmq-sim-dfu-device lmq472x-dfu=LMQ472xDfu)
 set(LMQ_PROGRAMS)
 set(LMQ_PROGRAM_DEPS)
 foreach(entry ${LMQ_PROGRAM_TARGETS})

@@ -44,15 +44,20 @@ void RfSweepPage::buildResults(QWidget* parent) {
     bar->addWidget(phy_label);
     bar->addWidget(chart_phy_box);
     bar->addStretch(1);
+    // The save buttons get a row of their own, so that the narrow window's
+    // right pane keeps their texts whole.
+    auto* saves = new QHBoxLayout();
+    saves->addStretch(1);
     for (QPushButton** bt : {&save_csv_bt, &save_json_bt, &save_snoop_bt}) {
         *bt = new QPushButton(results);
         (*bt)->setEnabled(false);
-        bar->addWidget(*bt);
+        saves->addWidget(*bt);
     }
     save_csv_bt->setObjectName(QStringLiteral("rfSweepSaveCsvBt"));
     save_json_bt->setObjectName(QStringLiteral("rfSweepSaveJsonBt"));
     save_snoop_bt->setObjectName(QStringLiteral("rfSweepSaveSnoopBt"));
     column->addLayout(bar);
+    column->addLayout(saves);
     chart = new RfSweepChart(results);
     column->addWidget(chart, 3);
     table = new QTableWidget(0, 8, results);

@@ -308,5 +308,7 @@ void Ui_rf_face::setupLogs(QWidget* parent) {
 
 void Ui_rf_face::fitLeftColumn() {
     const int bar = rfLeftScrollArea->verticalScrollBar()->sizeHint().width();
-    rfLeftScrollArea->setMinimumWidth(rfLeftWidget->minimumSizeHint().width() + bar);
+    // Wide enough for every text of the column; a narrower window scrolls
+    // the whole tab, not the texts.
+    rfLeftScrollArea->setMinimumWidth(rfLeftWidget->sizeHint().width() + bar);
 }

@@ -2,6 +2,7 @@
 
 #include "dfu_downloader/dfu_downloader.h"
 #include "fun/fun.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "version/version.h"
@@ -9,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cstdio>
 #include <unistd.h>
 
@@ -57,8 +57,7 @@ bool writeRecords(const QString& path, const QList<QJsonObject>& records, FILE* 
         std::fflush(out);
         return true;
     }
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size() && file.commit();
+    return safe_write::writeFile(path, lines);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "rf_test/rf_sweep_page.h"
 
 #include "fun/fun_ui.h"
+#include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
 #include "rf_cli/rf_cli_csv.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -134,19 +134,10 @@ bool RfSweepPage::writeCsv(const QString& path, QString* error) const {
 
 bool RfSweepPage::writeJson(const QString& path, QString* error) const {
     // One object per line, as lmq-rf per --json prints them.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    QByteArray lines;
     for (const RfPerPoint& p : points)
-        file.write(QJsonDocument(p.json()).toJson(QJsonDocument::Compact) + "\n");
-    const bool ok = file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+        lines += QJsonDocument(p.json()).toJson(QJsonDocument::Compact) + '\n';
+    return safe_write::writeFile(path, lines, error);
 }
 
 QStringList RfSweepPage::writeBtsnoop(const QString& path) const {

@@ -1,8 +1,9 @@
 #include "rf_test/rf_sweep_settings.h"
 
+#include "fun/safe_write.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 constexpr qint64 kFileLimit = 64 * 1024;
@@ -87,14 +88,5 @@ QByteArray RfSweepSettings::toText() const {
 }
 
 bool RfSweepSettings::save(const QString& path) const {
-    const QFileInfo info(path);
-    // Never replace a link to a device or pipe.
-    if (info.exists() && (!info.isFile() || info.isSymLink()))
-        return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toText();
-    return file.write(bytes) == bytes.size() && file.commit();
+    return safe_write::writeFile(path, toText());
 }

@@ -23,11 +23,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -70,11 +72,12 @@ public:
     }
 };
 
+// Runs the event loop for ms, asleep between events: a polling loop here
+// would be counted as the tool's own CPU time.
 void spin(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int child(int argc, char* argv[]) {
@@ -92,12 +95,14 @@ int child(int argc, char* argv[]) {
         PaintCounter paints;
         dlg.installEventFilter(&paints);
         dlg.show();
+        // The one-argument form sleeps until an event comes (the timed form
+        // ignores WaitForMoreEvents and would spin).
         while (!paints.paints || !dlg.windowHandle()->isExposed())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         start_cpu = clockMs(CLOCK_PROCESS_CPUTIME_ID);
         start_wall = clockMs(CLOCK_MONOTONIC) - t0;
         while (!dlg.startupDone())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         dlg.repaint();
         deferred_cpu = clockMs(CLOCK_PROCESS_CPUTIME_ID);

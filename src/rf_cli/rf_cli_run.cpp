@@ -145,24 +145,6 @@ struct RfCliRun::Impl {
         emitResult(res, {QStringLiteral("test"), QStringLiteral("result"), QStringLiteral("error")});
     }
 
-    static void applyTx(CliTx& tx, const RfCliOptions& o, int channel, int phy) {
-        tx.le_tx_v2.setChannelValue(channel);
-        tx.le_tx_v2.setDataLen(o.length);
-        tx.le_tx_v2.setPacketPaload(o.payload);
-        tx.le_tx_v2.setPhyVal(phy);
-        tx.tx_power.setPower(o.power);
-        tx.tx_packet_count.setPacketCount(o.packets);
-        tx.setDevNoReply(o.no_reply);
-    }
-
-    static void applyRx(CliRx& rx, const RfCliOptions& o, int channel, int tx_phy) {
-        rx.le_rx_v2.setChannelValue(channel);
-        rx.le_rx_v2.setPhyVal(RfCli::rxPhyFor(tx_phy));
-        rx.le_rx_v2.setModulationIndex(o.modulation);
-        rx.read_rssi_enable = o.read_rssi;
-        rx.only_view_read_enable = false;
-    }
-
     QJsonObject baseResult(const QString& test, const RfCliHost& host, int channel) const {
         QJsonObject res;
         res[QStringLiteral("test")] = test;
@@ -204,7 +186,7 @@ int RfCliRun::Impl::runTx() {
     if (!openHost(host, o.link, &capture_a))
         return exitCode();
     CliTx tx(&host);
-    applyTx(tx, o, o.channels.first(), o.phys.first());
+    RfCli::applyTx(tx, o, o.channels.first(), o.phys.first());
     static const QStringList keys{"test",      "link",    "channel", "freq_mhz", "length", "payload", "phy",
                                   "power_dbm", "packets", "run",     "result",   "time_s", "error"};
     Completion done;
@@ -246,7 +228,7 @@ int RfCliRun::Impl::runRx() {
     if (!openHost(host, o.link, &capture_a))
         return exitCode();
     CliRx rx(&host);
-    applyRx(rx, o, o.channels.first(), o.phys.first());
+    RfCli::applyRx(rx, o, o.channels.first(), o.phys.first());
     static const QStringList keys{"test",     "link",     "channel", "freq_mhz", "phy",
                                   "received", "rssi_dbm", "result",  "time_s",   "error"};
     QJsonObject res = baseResult(QStringLiteral("rx"), host, o.channels.first());

@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <mutex>
 
+struct RfCliOptions;
+
 namespace RfCli {
 
 constexpr int kWaitSliceMs = 20;
@@ -101,5 +103,9 @@ QString failureText(const RfBaseTest& runner);
 
 // The dBm of the last Read RSSI, or null for the chip's default value.
 QJsonValue rssiValue(const HciDebugReadRssi& cmd);
+
+// The run's settings on the transmitter and receiver commands for one point.
+void applyTx(CliTx& tx, const RfCliOptions& o, int channel, int phy);
+void applyRx(CliRx& rx, const RfCliOptions& o, int channel, int tx_phy);
 
 } // namespace RfCli

@@ -47,18 +47,8 @@ struct RfPerSweep::Impl {
         : o(options), tx_board(std::move(t)), rx_board(std::move(r)), tx(tx_board.host), rx(rx_board.host) {}
 
     void apply(int channel, int phy) {
-        tx.le_tx_v2.setChannelValue(channel);
-        tx.le_tx_v2.setDataLen(o.length);
-        tx.le_tx_v2.setPacketPaload(o.payload);
-        tx.le_tx_v2.setPhyVal(phy);
-        tx.tx_power.setPower(o.power);
-        tx.tx_packet_count.setPacketCount(o.packets);
-        tx.setDevNoReply(o.no_reply);
-        rx.le_rx_v2.setChannelValue(channel);
-        rx.le_rx_v2.setPhyVal(RfCli::rxPhyFor(phy));
-        rx.le_rx_v2.setModulationIndex(o.modulation);
-        rx.read_rssi_enable = o.read_rssi;
-        rx.only_view_read_enable = false;
+        RfCli::applyTx(tx, o, channel, phy);
+        RfCli::applyRx(rx, o, channel, phy);
     }
 
     // Judges one board's sequence; a lost link wins over a failed step.
@@ -179,6 +169,24 @@ QJsonValue rssiValue(const HciDebugReadRssi& cmd) {
     if (out == HciDebugReadRssi::RSSI_DEFAULT_VALUE)
         return QJsonValue();
     return (out - 16384) / 4.0;
+}
+
+void applyTx(CliTx& tx, const RfCliOptions& o, int channel, int phy) {
+    tx.le_tx_v2.setChannelValue(channel);
+    tx.le_tx_v2.setDataLen(o.length);
+    tx.le_tx_v2.setPacketPaload(o.payload);
+    tx.le_tx_v2.setPhyVal(phy);
+    tx.tx_power.setPower(o.power);
+    tx.tx_packet_count.setPacketCount(o.packets);
+    tx.setDevNoReply(o.no_reply);
+}
+
+void applyRx(CliRx& rx, const RfCliOptions& o, int channel, int tx_phy) {
+    rx.le_rx_v2.setChannelValue(channel);
+    rx.le_rx_v2.setPhyVal(rxPhyFor(tx_phy));
+    rx.le_rx_v2.setModulationIndex(o.modulation);
+    rx.read_rssi_enable = o.read_rssi;
+    rx.only_view_read_enable = false;
 }
 
 } // namespace RfCli

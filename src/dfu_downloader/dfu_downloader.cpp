@@ -231,10 +231,8 @@ int DfuProductionRun::run(int timeout_ms) {
     QList<HidDeviceInfo> all;
     QList<int> picked;
     int code = EXIT_OK;
-    if (!pickBoards(&all, &picked, &code))
+    if (!pickFlashBoards(&all, &picked, &code))
         return code;
-    if (!tellApart(all, picked))
-        return EXIT_USAGE;
     for (int i : picked)
         boards.push_back(makeBoard(all, i));
     for (auto& b : boards) {
@@ -325,6 +323,15 @@ void DfuProductionRun::showProgress(bool final) {
         progress(text);
 }
 
+bool DfuProductionRun::pickFlashBoards(QList<HidDeviceInfo>* all, QList<int>* picked, int* code) {
+    if (!pickBoards(all, picked, code))
+        return false;
+    if (tellApart(*all, *picked))
+        return true;
+    *code = EXIT_USAGE;
+    return false;
+}
+
 bool DfuProductionRun::tellApart(const QList<HidDeviceInfo>& all, const QList<int>& picked) const {
     // The restart gives every board a new path: each must be found again by
     // something no other matching board shares.
@@ -348,10 +355,8 @@ int DfuProductionRun::dryRun() {
     QList<HidDeviceInfo> all;
     QList<int> picked;
     int code = EXIT_OK;
-    if (!pickBoards(&all, &picked, &code))
+    if (!pickFlashBoards(&all, &picked, &code))
         return code;
-    if (!tellApart(all, picked))
-        return EXIT_USAGE;
     for (int i : picked) {
         say(output, QStringLiteral("would flash ") + boardLabel(all[i]) + QStringLiteral(" (") +
                         all[i].displayName() + QStringLiteral(", followed by ") +

@@ -91,6 +91,9 @@ private:
     // False, saying why, when a picked board shares both serial number and
     // location with another matching board.
     bool tellApart(const QList<HidDeviceInfo>& all, const QList<int>& picked) const;
+    // The boards a flash (or its dry run) takes: picked and told apart; the
+    // exit code when it refuses.
+    bool pickFlashBoards(QList<HidDeviceInfo>* all, QList<int>* picked, int* code);
     std::unique_ptr<Board> makeBoard(const QList<HidDeviceInfo>& all, int index);
     void showProgress(bool final);
     QJsonObject record(const HidDeviceInfo& info) const;

@@ -87,7 +87,7 @@ private:
         return true;
     }
 
-    const LibSearchLimits& limits;
+    const LibSearchLimits limits; // a copy: callers may pass a temporary
     const char* suffix;
     std::function<void(const QString&)> on_file;
     QElapsedTimer clock;

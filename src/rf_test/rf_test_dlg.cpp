@@ -51,6 +51,9 @@ QString RfTestDlg::rxOverflowEntry(qint64 dropped) {
 }
 
 RfTestDlg::~RfTestDlg() {
+    // Removing the page switches the mode tabs; their handlers must not
+    // reach a page or panel half torn down.
+    disconnect(rfTestModeTab, nullptr, this, nullptr);
     // A sweep may be using the tab's link: it ends first.
     delete sweep_page;
     sweep_page = nullptr;

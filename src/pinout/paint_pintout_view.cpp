@@ -88,10 +88,12 @@ QPixmap PaintPintoutView::getPinoutPaintPic() {
 bool PaintPintoutView::saveFaceToFile(const QString& path) {
     // Encoded in memory in the format the name asks for, then written
     // through a temporary file like every other output. PNG, the usual
-    // one, goes through the tool's own encoder from the picture itself.
+    // one, goes through the tool's own encoder from the picture itself,
+    // without its alpha channel: the drawing lies on an opaque white ground,
+    // and RGB encodes in about half the time of RGBA.
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (format == "png")
-        return PngEncode::save(path, pinoutPaintImage());
+        return PngEncode::save(path, pinoutPaintImage().convertToFormat(QImage::Format_RGB32));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     return !format.isEmpty() && buffer.open(QIODevice::WriteOnly) &&

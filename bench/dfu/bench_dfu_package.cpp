@@ -167,8 +167,9 @@ int main(int argc, char** argv) {
     }
     std::sort(runs.begin(), runs.end());
     std::sort(cpu.begin(), cpu.end());
-    std::printf("downloader %lld bytes; outputDfuExe CPU time: median %.2f ms, worst %.2f ms\n",
-                QFileInfo(downloader).size(), cpu[10], cpu.back());
+    std::printf(
+        "downloader %lld bytes; outputDfuExe CPU time: median %.2f ms, worst %.2f ms, load average %.2f\n",
+        QFileInfo(downloader).size(), cpu[10], cpu.back(), loadAverage());
     all &= report("outputDfuExe 1 MiB, median of 20", runs[10], 20);
     all &= report("outputDfuExe 1 MiB, worst of 20", runs.back(), 50);
 
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
     t.start();
     const double c0 = cpuMs();
     const DfuDownloaderPackage own = loadDownloaderPackage(work.filePath("pkg"));
-    std::printf("package check CPU time: %.2f ms\n", cpuMs() - c0);
+    std::printf("package check CPU time: %.2f ms, load average %.2f\n", cpuMs() - c0, loadAverage());
     all &= report("downloader: 1 MiB package opened and checked", ms(t.nsecsElapsed()), 50);
     all &= own.ok;
 

@@ -9,3 +9,7 @@ lmq_core_module(dfu SOURCES
   ${LMQ_DIR}/dfu_update_steps.cpp
   ${LMQ_DIR}/dfu_package.h ${LMQ_DIR}/dfu_package.cpp
   DEPS lmq_hid ZLIB::ZLIB)
+# The package's byte sums and (un)scrambling run over megabytes in plain
+# loops; GCC's -O2 cost model leaves them scalar (eight times the work).
+set_source_files_properties(${LMQ_DIR}/dfu_package.cpp PROPERTIES
+  COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>")

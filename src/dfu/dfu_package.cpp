@@ -129,8 +129,8 @@ bool parseCfgBytes(const QByteArray& block, DfuPackageSettings* s) {
 
 quint32 byteSum(const char* datas, qint64 size, quint32 sum) {
     const auto* p = reinterpret_cast<const uchar*>(datas);
-    // Wide partial sums let the compiler vectorise; each lane stays far
-    // below overflow for blocks of this length.
+    // Wide partial sums let the compiler vectorise (see core_sources.cmake);
+    // each lane stays far below overflow for blocks of this length.
     constexpr qint64 kBlock = 1 << 16;
     for (qint64 at = 0; at < size; at += kBlock) {
         const qint64 end = qMin(size, at + kBlock);
@@ -152,6 +152,23 @@ quint32 scrambleSum(const char* datas, qint64 size, char* out, quint32 sum) {
         for (qint64 i = at; i < end; ++i) {
             const uchar b = p[i] ^ DfuProgram::ENCODE_BYTE_KEY;
             o[i] = b;
+            lanes += b;
+        }
+        sum += lanes;
+    }
+    return sum;
+}
+
+quint32 unscrambleSum(const char* datas, qint64 size, char* out, quint32 sum) {
+    const auto* p = reinterpret_cast<const uchar*>(datas);
+    auto* o = reinterpret_cast<uchar*>(out);
+    constexpr qint64 kBlock = 1 << 16; // as in byteSum: lanes never overflow
+    for (qint64 at = 0; at < size; at += kBlock) {
+        const qint64 end = qMin(size, at + kBlock);
+        quint32 lanes = 0;
+        for (qint64 i = at; i < end; ++i) {
+            const uchar b = p[i];
+            o[i] = uchar(b ^ DfuProgram::ENCODE_BYTE_KEY);
             lanes += b;
         }
         sum += lanes;
@@ -221,34 +238,48 @@ bool outputDfuExe(const QString& dfu_exe_path, const QString& output_path, const
     return true;
 }
 
-DfuPackageContents parsePackage(const QByteArray& file) {
+DfuPackageContents parsePackage(QByteArray file) {
     DfuPackageContents c;
     const qint64 size = file.size();
     if (size < TITLE_SIZE + TAIL_SIZE) {
         c.error = QStringLiteral("no download package in this file");
         return c;
     }
-    if (~byteSum(file.constData(), size - 4) != readLe32(file, size - 4)) {
-        c.error = QStringLiteral("no download package, or a damaged one (checksum mismatch)");
-        return c;
-    }
+    const quint32 stored_sum = readLe32(file, size - 4);
     const qint64 image_size = readLe32(file, size - 12) ^ DfuProgram::ENCODE_SIZE_KEY;
     const qint64 cfg_size = readLe32(file, size - 8) ^ DfuProgram::ENCODE_SIZE_KEY;
     const qint64 downloader_size = size - TAIL_SIZE - cfg_size - image_size - TITLE_SIZE;
     if (image_size <= 0 || cfg_size < SETTINGS_MIN_SIZE || downloader_size <= 0) {
-        c.error = QStringLiteral("download package sizes out of bounds");
+        c.error = ~byteSum(file.constData(), size - 4) != stored_sum
+                      ? QStringLiteral("no download package, or a damaged one (checksum mismatch)")
+                      : QStringLiteral("download package sizes out of bounds");
         return c;
     }
     const qint64 title_at = downloader_size;
     const qint64 image_at = title_at + TITLE_SIZE;
     const qint64 cfg_at = image_at + image_size;
-    if (!parseCfgBytes(unscrambled(file, cfg_at, cfg_size), &c.settings)) {
+    // Title and settings are taken before the image moves over them.
+    const QByteArray title_field = file.mid(int(title_at), TITLE_SIZE);
+    const QByteArray cfg = unscrambled(file, cfg_at, cfg_size);
+    // The image is unscrambled to the front of the file's own buffer and
+    // summed on the way: no second buffer of its size (whose fresh pages
+    // cost more than the work) and no second pass for the checksum.
+    quint32 sum = byteSum(file.constData(), image_at);
+    sum = byteSum(file.constData() + cfg_at, size - 4 - cfg_at, sum);
+    char* bytes = file.data(); // copies only when the caller still shares the bytes
+    sum = unscrambleSum(bytes + image_at, image_size, bytes, sum);
+    if (~sum != stored_sum) {
+        c.error = QStringLiteral("no download package, or a damaged one (checksum mismatch)");
+        return c;
+    }
+    if (!parseCfgBytes(cfg, &c.settings)) {
         c.error = QStringLiteral("download package settings unreadable");
         return c;
     }
     c.downloader_size = downloader_size;
-    c.title = decodeTitle(file.mid(int(title_at), TITLE_SIZE));
-    c.image = unscrambled(file, image_at, image_size);
+    c.title = decodeTitle(title_field);
+    file.resize(int(image_size));
+    c.image = std::move(file);
     c.ok = true;
     return c;
 }

@@ -68,6 +68,9 @@ quint32 calcCheckSumCrc(const QByteArray& datas);
 // Scrambles size bytes into out (DfuProgram::encodeDatas) and adds the
 // scrambled bytes to sum, in one pass.
 quint32 scrambleSum(const char* datas, qint64 size, char* out, quint32 sum = 0);
+// The way back: unscrambles size bytes into out and adds the scrambled
+// (input) bytes to sum. out may lie before datas in the same buffer.
+quint32 unscrambleSum(const char* datas, qint64 size, char* out, quint32 sum = 0);
 
 // The payload appended to the downloader; empty with false when the title
 // is not GB2312. The checksum covers the downloader too, so it is computed
@@ -83,7 +86,10 @@ bool buildPayload(const DfuPackageInputs& in, quint32 downloader_sum, QByteArray
 bool outputDfuExe(const QString& dfu_exe_path, const QString& output_path, const DfuPackageInputs& in,
                   const QStringList& protected_paths = {}, QString* why = nullptr);
 
-// Reads a package back: checksum, bounds, sizes and settings.
-DfuPackageContents parsePackage(const QByteArray& file);
+// Reads a package back: checksum, bounds, sizes and settings. The image is
+// unscrambled inside file's buffer and handed on as contents.image: a caller
+// that moves its bytes in saves a copy of the image; one that keeps them
+// sharing gets them back untouched.
+DfuPackageContents parsePackage(QByteArray file);
 
 } // namespace DfuPackage

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,18 +51,20 @@ QString idsText(const DfuPackageSettings& s) {
 
 DfuDownloaderPackage loadDownloaderPackage(const QString& exe_path) {
     DfuDownloaderPackage p;
-    const FileReadResult own = Fun::readRegularFile(exe_path, kOwnFileLimit);
+    FileReadResult own = Fun::readRegularFile(exe_path, kOwnFileLimit);
     if (!own.ok) {
         p.error = QStringLiteral("cannot read %1").arg(exe_path);
         return p;
     }
-    p.contents = DfuPackage::parsePackage(own.data);
+    // Moved in: the image is unscrambled in the file's own buffer.
+    p.contents = DfuPackage::parsePackage(std::move(own.data));
     if (!p.contents.ok) {
         p.error = p.contents.error;
         return p;
     }
-    DfuProgram check;
-    if (!check.setAndCheckProgramDatas(p.contents.image)) {
+    // The image checks alone: whoever flashes it loads it into its own
+    // DfuProgram (and its CRC) then.
+    if (DfuProgram::checkImage(p.contents.image).fail != DfuProgram::CheckFail::None) {
         p.error = QStringLiteral("the firmware image in the package fails its checks");
         return p;
     }

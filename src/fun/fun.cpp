@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,29 @@ StrData Fun::getStrData(const QString& text, qint64 min, qint64 max, int max_len
     return {true, static_cast<int>(value)};
 }
 
+namespace {
+
+// read() into a fresh large buffer takes one page fault per page inside the
+// copy, which costs more than the copy itself; asking for all of them in one
+// call maps them at once. Only a hint: without it the read faults as before.
+void prefault(char* data, qint64 size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr qint64 kWorthIt = 256 * 1024; // smaller blocks come from the heap, mapped already
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    if (size < kWorthIt || page <= 0)
+        return;
+    const auto first = (reinterpret_cast<quintptr>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<quintptr>(data) + size) / page * page;
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+} // namespace
+
 FileReadResult Fun::readRegularFile(const QString& path, qint64 max_bytes) {
     FileReadResult result;
     if (path.isEmpty()) {
@@ -103,6 +127,7 @@ FileReadResult Fun::readRegularFile(const QString& path, qint64 max_bytes) {
     }
     QByteArray data;
     data.resize(static_cast<int>(st.st_size));
+    prefault(data.data(), data.size());
     qint64 got = 0;
     char probe = 0;
     for (;;) {
@@ -129,7 +154,7 @@ FileReadResult Fun::readRegularFile(const QString& path, qint64 max_bytes) {
     ::close(fd);
     data.resize(static_cast<int>(got));
     result.ok = true;
-    result.data = data;
+    result.data = std::move(data);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "pinout/paint_pintout_view.h"
 
+#include "fun/png_encode.h"
 #include "fun/safe_write.h"
 #include "gol.h"
 #include "language/languge.h"
@@ -75,15 +76,24 @@ void PaintPintoutView::setNoScaleView() {
     update();
 }
 
-QPixmap PaintPintoutView::getPinoutPaintPic() {
+QImage PaintPintoutView::pinoutPaintImage() {
     setNoScaleView();
-    return QPixmap::fromImage(ChipPaint::renderChipPicture(chip, view.rotate, logo));
+    return ChipPaint::renderChipPicture(chip, view.rotate, logo);
+}
+
+QPixmap PaintPintoutView::getPinoutPaintPic() {
+    return QPixmap::fromImage(pinoutPaintImage());
 }
 
 bool PaintPintoutView::saveFaceToFile(const QString& path) {
     // Encoded in memory in the format the name asks for, then written
-    // through a temporary file like every other output.
+    // through a temporary file like every other output. PNG, the usual
+    // one, goes through the tool's own encoder from the picture itself,
+    // without its alpha channel: the drawing lies on an opaque white ground,
+    // and RGB encodes in about half the time of RGBA.
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format == "png")
+        return PngEncode::save(path, pinoutPaintImage().convertToFormat(QImage::Format_RGB32));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     return !format.isEmpty() && buffer.open(QIODevice::WriteOnly) &&

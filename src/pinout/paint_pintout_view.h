@@ -54,6 +54,8 @@ protected:
 
 private:
     void setHoverPin(int pin, const QPointF& at);
+    // The picture at natural size (the view is reset to it first).
+    QImage pinoutPaintImage();
 
     ChipPaintInput chip;
     ChipPaintFonts fonts;

@@ -1,8 +1,8 @@
 #include "pinout/pinout_picture.h"
 
+#include "fun/png_encode.h"
 #include "pinout/pinout_outputs.h"
 #include "pinout/pinout_paint.h"
-#include "pinout/png_encode.h"
 #include "res/icon.h"
 
 namespace PinoutPicture {

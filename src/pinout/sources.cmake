@@ -16,6 +16,5 @@ lmq_gui_module(pinout_pdf
 # and the export entry points, on the shared output code.
 target_sources(lmq_pinout_gui PRIVATE
   ${LMQ_DIR}/pinout_picture.h ${LMQ_DIR}/pinout_picture.cpp
-  ${LMQ_DIR}/png_encode.h ${LMQ_DIR}/png_encode.cpp
   ${LMQ_DIR}/pointout_dlg_outputs.cpp ${LMQ_DIR}/pinout_paint_dlg_outputs.cpp)
-target_link_libraries(lmq_pinout_gui PUBLIC lmq_pinout_pdf_gui lmq_pinout_outputs PNG::PNG)
+target_link_libraries(lmq_pinout_gui PUBLIC lmq_pinout_pdf_gui lmq_pinout_outputs)

@@ -2,13 +2,13 @@
 
 #include "fun/fun.h"
 #include "fun/fun_ui.h"
+#include "fun/png_encode.h"
 #include "fun/safe_write.h"
 #include "gol.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -448,10 +448,8 @@ bool RssiChartView::savePlot(const QString& path) {
         const FileReadResult doc = Fun::readRegularFile(part, 256 << 20);
         return doc.ok && !doc.data.isEmpty() && safe_write::writeFile(path, doc.data);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    return buffer.open(QIODevice::WriteOnly) && plot_->grab().save(&buffer, "PNG") &&
-           safe_write::writeFile(path, png);
+    // The grabbed pixels as they are (device pixels on a high-DPI screen).
+    return PngEncode::save(path, plot_->grab().toImage());
 }
 
 void RssiChartView::onSaveClicked() {

@@ -74,6 +74,8 @@ private slots:
 
         const DfuPackageContents c = DfuPackage::parsePackage(pkg);
         QVERIFY2(c.ok, qPrintable(c.error));
+        // The image is unscrambled in a buffer of its own: the caller's bytes stay.
+        QCOMPARE(pkg, readFile(out));
         QCOMPARE(c.downloader_size, e);
         QCOMPARE(c.title, QString("LMQ472xDfu"));
         QCOMPARE(c.image, image);
@@ -83,6 +85,27 @@ private slots:
         QCOMPARE(c.settings.device_buff_size, 384);
         QCOMPARE(c.settings.trans_wait, 7);
         QCOMPARE(c.settings.usb_filter, QString("&MI_02"));
+    }
+
+    // The downloader reads its own file and unscrambles the image inside the
+    // buffer read: an image longer than the program moves over the title.
+    void downloaderReadsItsOwn_data() {
+        QTest::addColumn<int>("image_size");
+        QTest::newRow("image shorter than the program") << 1000;
+        QTest::newRow("image longer than the program") << 20000;
+    }
+    void downloaderReadsItsOwn() {
+        QFETCH(int, image_size);
+        const QByteArray image = buildDfuImageOfSize(image_size);
+        const QString out = tmp.filePath("own");
+        QVERIFY(DfuPackage::outputDfuExe(downloader, out, inputs(image, QString::fromUtf8("升级 LMQ"))));
+        const DfuDownloaderPackage p = loadDownloaderPackage(out);
+        QVERIFY2(p.ok, qPrintable(p.error));
+        QCOMPARE(p.contents.image, image);
+        QCOMPARE(p.contents.title, QString::fromUtf8("升级 LMQ"));
+        QCOMPARE(p.contents.downloader_size, qint64(downloader_bytes.size()));
+        QCOMPARE(p.contents.settings.usb_filter, QString("&MI_02"));
+        QCOMPARE(p.contents.settings.device_buff_size, 384);
     }
 
     void checksum() {
@@ -192,6 +215,11 @@ private slots:
                                                    << "out of bounds";
         QTest::newRow("settings under 13 bytes") << "short"
                                                  << "out of bounds";
+        // The checksum is judged first, whatever else is wrong.
+        QTest::newRow("sizes out of bounds, checksum wrong") << "size unsealed"
+                                                             << "checksum";
+        QTest::newRow("filter not UTF-8") << "filter"
+                                          << "settings unreadable";
     }
     void badPackages() {
         QFETCH(QString, damage);
@@ -207,8 +235,13 @@ private slots:
             pkg = QByteArray(100, 'p');
         } else if (damage == "flip") {
             pkg[downloader_bytes.size() + 128 + 40] = char(pkg[downloader_bytes.size() + 128 + 40] ^ 0x01);
-        } else if (damage == "size") {
+        } else if (damage.startsWith("size")) {
             setLe32(pkg.size() - 12, quint32(pkg.size()) ^ DfuProgram::ENCODE_SIZE_KEY);
+            if (damage == "size")
+                reseal();
+        } else if (damage == "filter") {
+            // The last filter byte, scrambled: a lone continuation byte.
+            pkg[pkg.size() - 13] = char(0x80 ^ DfuProgram::ENCODE_BYTE_KEY);
             reseal();
         } else {
             setLe32(pkg.size() - 8, 12U ^ DfuProgram::ENCODE_SIZE_KEY);

@@ -68,6 +68,8 @@ private slots:
     void sameFilesAsTheProgram();
     void pictureIndependentOfPane();
     void failedPictureSave();
+    void viewSavesItsPicture_data();
+    void viewSavesItsPicture();
 
 private:
     QString choose(const QString& path) {
@@ -245,6 +247,31 @@ void TestPinoutTabOutputs::failedPictureSave() {
     QCOMPARE(QFileInfo(starts.last()).fileName(),
              dlg->model().data().chip_name + "_" + dlg->model().data().chip_type);
     QCOMPARE(readFile(tmp.filePath("pic.png")), QByteArray("old"));
+}
+
+// The drawing's own save: the picture's pixels in the format the name asks
+// for; a named pipe under the name is left alone.
+void TestPinoutTabOutputs::viewSavesItsPicture_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << "face.png";
+    QTest::newRow("PNG, upper-case suffix") << "face.PNG";
+    QTest::newRow("BMP") << "face.bmp";
+}
+
+void TestPinoutTabOutputs::viewSavesItsPicture() {
+    QFETCH(QString, name);
+    dlg->initFaceView();
+    QCoreApplication::processEvents();
+    PaintPintoutView* view = dlg->paint_dlg->paintWidget;
+    const QString path = tmp.filePath(name);
+    QVERIFY(view->saveFaceToFile(path));
+    const QImage drawn = view->getPinoutPaintPic().toImage();
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_ARGB32),
+             drawn.convertToFormat(QImage::Format_ARGB32));
+    const QString fifo = tmp.filePath("fifo." + QFileInfo(name).suffix());
+    QVERIFY(makeNode(fifo, "fifo"));
+    QVERIFY(!view->saveFaceToFile(fifo));
+    QCOMPARE(nodeKind(fifo), QString("fifo"));
 }
 
 QTEST_MAIN(TestPinoutTabOutputs)

@@ -1,11 +1,16 @@
 // PNG bytes of the chip picture: the same pixels as the picture, read back
 // by Qt's decoder and by the command-line image converter; odd sizes and
-// noisy rows (every filter byte exercised); pictures with transparency keep it.
+// noisy rows (every filter byte exercised); pictures with transparency keep it;
+// every format the tool's pictures come in decodes to what Qt's own writer
+// gives; the file goes through the safe writer.
+#include "fun/png_encode.h"
 #include "pinout/pinout_paint.h"
-#include "pinout/png_encode.h"
+#include "test_util.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -77,6 +82,9 @@ private slots:
     void samePixels_data();
     void samePixels();
     void transparencyKept();
+    void sameAsQtWriter_data();
+    void sameAsQtWriter();
+    void savedSafely();
     void nullRefused();
 };
 
@@ -118,6 +126,73 @@ void TestPngEncode::transparencyKept() {
     QVERIFY(PngEncode::encode(img, &png));
     const QImage back = QImage::fromData(png, "png").convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(back, img);
+}
+
+namespace {
+
+// Half-transparent noise, premultiplied or not.
+QImage translucent(int w, int h, QImage::Format format) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    QRandomGenerator gen(7);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = gen.generate();
+    }
+    return img.convertToFormat(format);
+}
+
+} // namespace
+
+void TestPngEncode::sameAsQtWriter_data() {
+    QTest::addColumn<QImage>("image");
+    QImage painted(50, 30, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter p(&painted);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(200, 30, 60, 128));
+        p.drawEllipse(QRect(5, 5, 40, 20));
+    }
+    QTest::newRow("ARGB32") << translucent(37, 11, QImage::Format_ARGB32);
+    QTest::newRow("ARGB32 premultiplied") << translucent(37, 11, QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("painted, premultiplied") << painted;
+    QTest::newRow("chip picture as drawn")
+        << ChipPaint::renderChipPicture(chip(4), 0, QImage()); // premultiplied, opaque
+    QTest::newRow("RGB888") << noise(21, 9, 4).convertToFormat(QImage::Format_RGB888);
+    QTest::newRow("grey") << noise(21, 9, 5).convertToFormat(QImage::Format_Grayscale8);
+    // A grab on a high-DPI screen: the device pixels are the picture.
+    QImage hidpi = noise(40, 20, 6);
+    hidpi.setDevicePixelRatio(2);
+    QTest::newRow("device pixel ratio 2") << hidpi;
+}
+
+void TestPngEncode::sameAsQtWriter() {
+    QFETCH(QImage, image);
+    QByteArray ours, qts;
+    QVERIFY(PngEncode::encode(image, &ours));
+    QBuffer buffer(&qts);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(QImageWriter(&buffer, "png").write(image));
+    const QImage back = QImage::fromData(ours, "png");
+    const QImage qt_back = QImage::fromData(qts, "png");
+    QCOMPARE(back.size(), image.size()); // device pixels, not the logical size
+    QCOMPARE(back.hasAlphaChannel(), image.hasAlphaChannel());
+    QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), qt_back.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestPngEncode::savedSafely() {
+    QTemporaryDir dir;
+    const QImage image = noise(9, 4, 8);
+    QVERIFY(PngEncode::save(dir.filePath("p.png"), image));
+    QCOMPARE(QImage(dir.filePath("p.png")).convertToFormat(QImage::Format_RGB32), image);
+    // A named pipe is left alone (and the writer does not wait for a reader).
+    QVERIFY(makeNode(dir.filePath("fifo.png"), "fifo"));
+    QString why;
+    QVERIFY(!PngEncode::save(dir.filePath("fifo.png"), image, &why));
+    QVERIFY(!why.isEmpty());
+    QCOMPARE(nodeKind(dir.filePath("fifo.png")), QString("fifo"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
 }
 
 void TestPngEncode::nullRefused() {

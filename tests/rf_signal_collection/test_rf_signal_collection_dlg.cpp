@@ -12,6 +12,7 @@
 #include "rf_test_board/rf_test_board_serial.h"
 #include "rssi_board/rssi_board_sim.h"
 #include "serial_port/serial_port_ctrl.h"
+#include "test_util.h"
 
 #include <QAction>
 #include <QApplication>
@@ -533,6 +534,14 @@ void TestRfSignalCollectionDlg::chartSavesDocuments() {
     QVERIFY(chart->savePlot(png));
     const QImage image(png);
     QCOMPARE(image.size(), chart->plot()->size());
+    // The pixels of the chart as drawn.
+    QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+             chart->plot()->grab().toImage().convertToFormat(QImage::Format_ARGB32));
+    // A named pipe under the name is left alone.
+    const QString fifo = files.filePath(QStringLiteral("fifo.png"));
+    QVERIFY(makeNode(fifo, QStringLiteral("fifo")));
+    QVERIFY(!chart->savePlot(fifo));
+    QCOMPARE(nodeKind(fifo), QStringLiteral("fifo"));
     const QString pdf = files.filePath(QStringLiteral("chart.pdf"));
     QVERIFY(chart->savePlot(pdf));
     QFile pdf_file(pdf);

@@ -27,6 +27,14 @@ struct Member {
 Q_DECLARE_METATYPE(Member)
 namespace {
 
+// 1.5 MiB and 3 bytes of a pattern that shows a shifted or missing page.
+QByteArray largeBytes() {
+    QByteArray bytes((3 << 19) + 3, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7) ^ (i >> 12));
+    return bytes;
+}
+
 bool makeZip(const QString& path, const QVector<Member>& members) {
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate))
@@ -187,6 +195,8 @@ private Q_SLOTS:
         QTest::newRow("tty device") << "/dev/tty" << qint64(100) << false;
         QTest::newRow("endless device") << "/dev/zero" << qint64(100) << false;
         QTest::newRow("link to a file") << "link" << qint64(100) << true;
+        // Large enough for its pages to be mapped ahead of the read; an odd size.
+        QTest::newRow("large file") << "large" << qint64(4 << 20) << true;
     }
     // Pipes and devices are refused without blocking; a regular file comes
     // back whole up to the limit.
@@ -206,6 +216,10 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("empty")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("large")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(largeBytes());
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == QLatin1String("dir")) {
@@ -216,7 +230,9 @@ private Q_SLOTS:
         const FileReadResult r = Fun::readRegularFile(path, limit);
         QVERIFY(clock.elapsed() < 2000);
         QCOMPARE(r.ok, ok);
-        if (ok)
+        if (kind == QLatin1String("large"))
+            QVERIFY(r.data == largeBytes());
+        else if (ok)
             QCOMPARE(r.data, kind == QLatin1String("empty") ? QByteArray() : QByteArray("0123456789"));
         else
             QVERIFY(!r.error.isEmpty() && r.data.isEmpty());

@@ -3,6 +3,7 @@
 // a link at a regular file, writes that file and keeps the link.
 #include "config/config.h"
 #include "dfu/dfu_package.h"
+#include "fun/png_encode.h"
 #include "language/languge.h"
 #include "pinout/pinout_model.h"
 #include "pinout/pinout_outputs.h"
@@ -40,6 +41,12 @@ const Writer kWriters[] = {
      }},
     {"overlay and picture",
      [](const QString& path, const QString&) { return PinoutOutputs::saveFile(path, "/dts-v1/;\n"); }},
+    {"PNG picture (chart, chip drawing)",
+     [](const QString& path, const QString&) {
+         QImage picture(8, 6, QImage::Format_ARGB32_Premultiplied);
+         picture.fill(Qt::red);
+         return PngEncode::save(path, picture);
+     }},
     {"PDF report",
      [](const QString& path, const QString&) {
          QImage picture(40, 30, QImage::Format_RGB32);

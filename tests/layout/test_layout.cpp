@@ -8,6 +8,7 @@
 #include "layout_checks.h"
 #include "main_face/gui_init.h"
 #include "main_face/main_dlg.h"
+#include "serial_port/hid_bridge.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,6 +124,14 @@ private:
     }
 
 private Q_SLOTS:
+    // Boards other tests publish at the same time in the per-user folder
+    // would change the lists measured here: this window sees its own, empty one.
+    void initTestCase() {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("hid")));
+        QVERIFY(QFile::setPermissions(dir.path() + QStringLiteral("/hid"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        HidBridge::setDir(dir.path() + QStringLiteral("/hid"));
+    }
     void init() {
         QDir::setCurrent(dir.path());
         QFile::remove(QStringLiteral("LMQ472xToolBox_config.temp"));

@@ -159,7 +159,10 @@ void RfSweepPage::buildPage() {
     column->addStretch(1);
 
     connect(start_bt, &QPushButton::clicked, this, &RfSweepPage::onStartClicked);
-    for (QComboBox* box : {tx_box, rx_box, tx_baud_box, rx_baud_box, payload_box})
+    for (QComboBox* box : {tx_box, rx_box})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, box](int idx) { onBoardPicked(box, idx); });
+    for (QComboBox* box : {tx_baud_box, rx_baud_box, payload_box})
         connect(box, qOverload<int>(&QComboBox::activated), this, &RfSweepPage::storeSettings);
     for (QLineEdit* edit : {channels_edit, limit_edit})
         connect(edit, &QLineEdit::editingFinished, this, &RfSweepPage::storeSettings);
@@ -177,6 +180,8 @@ void RfSweepPage::reflashTexts() {
     for (int row = 0; row < static_cast<int>(std::size(ids)); ++row)
         static_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget())->setText(str(ids[row]));
     limit_edit->setPlaceholderText(str(RF_SWEEP_NO_LIMIT_STR));
+    tx_box->setPlaceholderText(str(RF_SWEEP_CHOOSE_BOARD_STR));
+    rx_box->setPlaceholderText(str(RF_SWEEP_CHOOSE_BOARD_STR));
     setRunningView(isRunning());
     progress_label->setText(progressText());
     updateTime();
@@ -237,8 +242,8 @@ void RfSweepPage::loadSettings() {
 void RfSweepPage::storeSettings() {
     if (loading)
         return;
-    settings.tx_link = tx_box->currentData().toString();
-    settings.rx_link = rx_box->currentData().toString();
+    // The board choices are kept as picked (onBoardPicked), also while
+    // their boards are not listed.
     settings.tx_baud = tx_baud_box->currentText().toInt();
     settings.rx_baud = rx_baud_box->currentText().toInt();
     settings.channels = channels_edit->text().trimmed();
@@ -281,8 +286,6 @@ void RfSweepPage::refreshLinks() {
         link.endpoint.device = name;
         link_items.append(link);
     }
-    const QString tx_key = tx_box->count() ? tx_box->currentData().toString() : settings.tx_link;
-    const QString rx_key = rx_box->count() ? rx_box->currentData().toString() : settings.rx_link;
     for (QComboBox* box : {tx_box, rx_box}) {
         const QSignalBlocker blocker(box);
         box->clear();
@@ -291,17 +294,23 @@ void RfSweepPage::refreshLinks() {
             box->setItemData(box->count() - 1, link.label, Qt::ToolTipRole);
         }
     }
-    selectLink(tx_box, tx_key);
-    selectLink(rx_box, rx_key);
+    selectLink(tx_box, settings.tx_link);
+    selectLink(rx_box, settings.rx_link);
 }
 
 void RfSweepPage::selectLink(QComboBox* box, const QString& key) {
+    // No stand-in for a board that is not chosen or not listed: the first
+    // entry may be any port of the machine, and Start sends test commands.
+    // The box shows its placeholder until a board is picked.
     const QSignalBlocker blocker(box);
-    const int idx = box->findData(key);
-    box->setCurrentIndex(idx >= 0 ? idx : (box->count() ? 0 : -1));
-    // A second board preselected for the receiver when nothing is stored.
-    if (idx < 0 && box == rx_box && box->count() > 1 && tx_box->currentIndex() == 0)
-        box->setCurrentIndex(1);
+    box->setCurrentIndex(key.isEmpty() ? -1 : box->findData(key));
+}
+
+void RfSweepPage::onBoardPicked(QComboBox* box, int idx) {
+    if (loading || idx < 0)
+        return;
+    (box == tx_box ? settings.tx_link : settings.rx_link) = box->itemData(idx).toString();
+    storeSettings();
 }
 
 bool RfSweepPage::buildOptions(RfCliOptions* o, QString* error) const {
@@ -364,6 +373,15 @@ void RfSweepPage::onStartClicked() {
         return;
     }
     const QString title = str(RF_SWEEP_STR);
+    QStringList missing;
+    if (tx_box->currentIndex() < 0)
+        missing << str(RF_SWEEP_TX_BOARD_STR);
+    if (rx_box->currentIndex() < 0)
+        missing << str(RF_SWEEP_RX_BOARD_STR);
+    if (!missing.isEmpty()) {
+        Q_EMIT message(title, str(RF_SWEEP_NO_BOARD_STR), missing.join(QStringLiteral(", ")));
+        return;
+    }
     RfSweepBoardChoice tx, rx;
     if (!chooseBoard(tx_box, tx_baud_box, &tx) || !chooseBoard(rx_box, rx_baud_box, &rx)) {
         Q_EMIT message(title, str(RF_SWEEP_NO_BOARD_STR), QString());

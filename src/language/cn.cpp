@@ -287,7 +287,7 @@ static const char* const kChineseTexts[] = {
     u8"上拉",
     u8"下拉",
     u8"频率(Hz):",
-    u8"（请选择板）",
+    u8"（请选择）",
 };
 // clang-format on
 

@@ -287,7 +287,7 @@ static const char* const kEnglishTexts[] = {
     u8"Pull-up",
     u8"Pull-down",
     u8"Freq(Hz):",
-    u8"(choose a board)",
+    u8"(choose)",
 };
 // clang-format on
 

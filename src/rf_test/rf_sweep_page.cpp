@@ -180,8 +180,11 @@ void RfSweepPage::reflashTexts() {
     for (int row = 0; row < static_cast<int>(std::size(ids)); ++row)
         static_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget())->setText(str(ids[row]));
     limit_edit->setPlaceholderText(str(RF_SWEEP_NO_LIMIT_STR));
-    tx_box->setPlaceholderText(str(RF_SWEEP_CHOOSE_BOARD_STR));
-    rx_box->setPlaceholderText(str(RF_SWEEP_CHOOSE_BOARD_STR));
+    for (QComboBox* box : {tx_box, rx_box}) {
+        if (box->count())
+            box->setItemText(0, str(RF_SWEEP_CHOOSE_BOARD_STR));
+        box->setToolTip(box->currentText());
+    }
     setRunningView(isRunning());
     progress_label->setText(progressText());
     updateTime();
@@ -289,6 +292,9 @@ void RfSweepPage::refreshLinks() {
     for (QComboBox* box : {tx_box, rx_box}) {
         const QSignalBlocker blocker(box);
         box->clear();
+        // First entry: no board (QComboBox's own placeholder is not drawn by
+        // Qt 5). Picking it drops the choice.
+        box->addItem(str(RF_SWEEP_CHOOSE_BOARD_STR), QString());
         for (const RfSweepLink& link : qAsConst(link_items)) {
             box->addItem(link.label, link.key);
             box->setItemData(box->count() - 1, link.label, Qt::ToolTipRole);
@@ -301,12 +307,23 @@ void RfSweepPage::refreshLinks() {
 void RfSweepPage::selectLink(QComboBox* box, const QString& key) {
     // No stand-in for a board that is not chosen or not listed: the first
     // entry may be any port of the machine, and Start sends test commands.
-    // The box shows its placeholder until a board is picked.
+    // The box shows its "choose" entry until a board is picked.
     const QSignalBlocker blocker(box);
-    box->setCurrentIndex(key.isEmpty() ? -1 : box->findData(key));
+    box->setCurrentIndex(key.isEmpty() ? 0 : std::max(0, box->findData(key)));
+    // The box is narrower than most board names: the whole one on hover.
+    box->setToolTip(box->currentText());
+}
+
+const RfSweepLink* RfSweepPage::chosenLink(const QComboBox* box) const {
+    const QString key = box->currentData().toString();
+    for (const RfSweepLink& link : link_items)
+        if (!key.isEmpty() && link.key == key)
+            return &link;
+    return nullptr;
 }
 
 void RfSweepPage::onBoardPicked(QComboBox* box, int idx) {
+    box->setToolTip(box->currentText());
     if (loading || idx < 0)
         return;
     (box == tx_box ? settings.tx_link : settings.rx_link) = box->itemData(idx).toString();
@@ -347,10 +364,10 @@ bool RfSweepPage::buildOptions(RfCliOptions* o, QString* error) const {
 }
 
 bool RfSweepPage::chooseBoard(QComboBox* box, QComboBox* baud_box, RfSweepBoardChoice* choice) const {
-    const int idx = box->currentIndex();
-    if (idx < 0 || idx >= link_items.size())
+    const RfSweepLink* link = chosenLink(box);
+    if (!link)
         return false;
-    choice->link = link_items[idx].endpoint;
+    choice->link = link->endpoint;
     choice->link.baud = baud_box->currentText().toInt();
     // The tab's open link is lent, not opened a second time.
     RfTestDlg* tab = dlg;
@@ -374,9 +391,9 @@ void RfSweepPage::onStartClicked() {
     }
     const QString title = str(RF_SWEEP_STR);
     QStringList missing;
-    if (tx_box->currentIndex() < 0)
+    if (!chosenLink(tx_box))
         missing << str(RF_SWEEP_TX_BOARD_STR);
-    if (rx_box->currentIndex() < 0)
+    if (!chosenLink(rx_box))
         missing << str(RF_SWEEP_RX_BOARD_STR);
     if (!missing.isEmpty()) {
         Q_EMIT message(title, str(RF_SWEEP_NO_BOARD_STR), missing.join(QStringLiteral(", ")));
@@ -387,7 +404,7 @@ void RfSweepPage::onStartClicked() {
         Q_EMIT message(title, str(RF_SWEEP_NO_BOARD_STR), QString());
         return;
     }
-    if (tx_box->currentIndex() == rx_box->currentIndex()) {
+    if (chosenLink(tx_box) == chosenLink(rx_box)) {
         Q_EMIT message(title, str(RF_SWEEP_SAME_BOARD_STR), QString());
         return;
     }

@@ -535,6 +535,13 @@ void TestPointoutDlg::configurationPaneLanguage() {
     gol.language->setModel(LGM_CN);
     dlg->reflashView();
     QVERIFY2(englishWords().isEmpty(), qPrintable(englishWords().join(' ')));
+    // With LMQ_SHOT_DIR set, the pane with each kind of row is kept there.
+    const QString shots = qEnvironmentVariable("LMQ_SHOT_DIR");
+    for (const char* g : {"P0", "TIMER0", "ADC"}) {
+        chooseGroup(g);
+        if (!shots.isEmpty())
+            config()->grab().save(QString("%1/pane_cn_%2.png").arg(shots, g));
+    }
     chooseGroup("I2C0");
     QCOMPARE(sda()->modeBox->currentText(), QString::fromUtf8(u8"输出模式"));
     QCOMPARE(sda()->pullBox->currentText(), QString::fromUtf8(u8"下拉"));

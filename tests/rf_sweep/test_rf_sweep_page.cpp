@@ -162,7 +162,7 @@ private:
             keys << link.key;
         QVERIFY2(tx >= 0 && rx >= 0, qPrintable(keys.join(' ')));
         page->tx_box->setCurrentIndex(tx);
-        page->rx_box->setCurrentIndex(rx);
+        page->rx_box->setCurrentIndex(page->rx_box->findData(page->links()[rx].key));
         page->channels_edit->setText(channels);
         const int mask = phys_mask_text.toInt(nullptr, 2);
         for (int i = 0; i < 4; ++i)
@@ -349,6 +349,7 @@ private Q_SLOTS:
         QFile::remove(path);
         auto build = [&] {
             dlg = std::make_unique<RfTestDlg>();
+            dlg->resize(1000, 640);
             dlg->show();
             dlg->initFaceView();
             page = dlg->sweepPage();
@@ -362,22 +363,27 @@ private Q_SLOTS:
             if (page->links()[i].key.contains(rxHidFilter()))
                 rx = i;
         QVERIFY(tx >= 0 && rx >= 0);
-        QCOMPARE(page->tx_box->currentIndex(), -1);
-        QCOMPARE(page->rx_box->currentIndex(), -1);
-        QCOMPARE(page->tx_box->placeholderText(), QStringLiteral("(choose a board)"));
+        rx = page->rx_box->findData(page->links()[rx].key);
+        // Only the "choose" entry is picked, though ports are listed (a
+        // machine's own ttyS0 may come first).
+        QVERIFY(page->links().size() >= 2);
+        for (QComboBox* box : {page->tx_box, page->rx_box}) {
+            QCOMPARE(box->currentIndex(), 0);
+            QCOMPARE(box->currentText(), QStringLiteral("(choose)"));
+            QCOMPARE(box->count(), page->links().size() + 1);
+        }
         // Both languages; with LMQ_SHOT_DIR set the pictures are kept there.
         dlg->rfTestModeTab->setCurrentIndex(RfTestDlg::kSweepPageIndex);
         const QString shots = qEnvironmentVariable("LMQ_SHOT_DIR");
-        for (int lang : {int(LGM_CN), int(LGM_EN)}) {
+        for (int lang : {int(LGM_EN), int(LGM_CN)}) {
             gol.language->setModel(lang);
             dlg->reflashView();
-            if (!shots.isEmpty())
-                dlg->grab().save(QStringLiteral("%1/sweep_no_choice_%2.png").arg(shots).arg(lang));
+            if (shots.isEmpty())
+                continue;
+            QTest::qWait(100); // widgets made after the tab was shown appear on a later pass
+            dlg->grab().save(QStringLiteral("%1/sweep_no_choice_%2.png").arg(shots).arg(lang));
         }
-        QCOMPARE(page->rx_box->placeholderText(), QStringLiteral("(choose a board)"));
-        gol.language->setModel(LGM_CN);
-        dlg->reflashView();
-        QCOMPARE(page->rx_box->placeholderText(), QString::fromUtf8(u8"（请选择板）"));
+        QCOMPARE(page->rx_box->currentText(), QString::fromUtf8(u8"（请选择）"));
         gol.language->setModel(LGM_EN);
         dlg->reflashView();
         auto refused = [&](const QString& which) {
@@ -405,12 +411,13 @@ private Q_SLOTS:
         build();
         QCOMPARE(page->tx_box->currentData().toString(), "serial:" + txPort());
         QCOMPARE(page->rx_box->currentData().toString(), rx_key);
+        QCOMPARE(page->rx_box->toolTip(), page->rx_box->currentText()); // the whole name
 
         // The transmitter goes away: its box empties, Start names it, and
         // the choice outlives other changes until the board is back.
         stopBoard(tx_proc);
         page->refreshLinks();
-        QCOMPARE(page->tx_box->currentIndex(), -1);
+        QCOMPARE(page->tx_box->currentIndex(), 0);
         QCOMPARE(page->rx_box->currentData().toString(), rx_key);
         refused("Transmitter");
         page->channels_edit->setText("3");
@@ -421,6 +428,10 @@ private Q_SLOTS:
         QVERIFY(startBoard(tx_proc, "sweep-tx", {}));
         page->refreshLinks();
         QCOMPARE(page->tx_box->currentData().toString(), "serial:" + txPort());
+        // Picking the "choose" entry drops the choice.
+        page->tx_box->setCurrentIndex(0);
+        QVERIFY(readFile(path).contains("SWEEP_TX_LINK=\n"));
+        refused("Transmitter");
     }
 
     // The transmitter's process dies mid-sweep: the sweep ends with a

@@ -280,6 +280,14 @@ static const char* const kChineseTexts[] = {
     u8"保存 btsnoop",
     u8"信道 %1 (%2 MHz)，%3\n发送 %4，接收 %5\n误包率 %6\nRSSI %7",
     u8"无上限",
+    // p24d
+    u8"输出模式",
+    u8"输入模式",
+    u8"无上拉无下拉",
+    u8"上拉",
+    u8"下拉",
+    u8"频率(Hz):",
+    u8"（请选择）",
 };
 // clang-format on
 

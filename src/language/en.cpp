@@ -280,6 +280,14 @@ static const char* const kEnglishTexts[] = {
     u8"Save btsnoop",
     u8"Channel %1 (%2 MHz), %3\nSent %4, received %5\nPER %6\nRSSI %7",
     u8"no limit",
+    // p24d
+    u8"Output mode",
+    u8"Input mode",
+    u8"No pull-up and no pull-down",
+    u8"Pull-up",
+    u8"Pull-down",
+    u8"Freq(Hz):",
+    u8"(choose)",
 };
 // clang-format on
 

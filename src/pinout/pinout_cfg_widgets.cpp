@@ -1,6 +1,8 @@
 #include "pinout/pinout_cfg_widgets.h"
 
 #include "combox/my_qcombobox.h"
+#include "gol.h"
+#include "language/languge.h"
 #include "pinout/pinout_model.h"
 
 #include <QGridLayout>
@@ -9,6 +11,13 @@
 #include <QListWidgetItem>
 
 namespace {
+
+// The boxes show texts of the current language; only their indices (the
+// mode and pull values) are stored and written to the files. The pane
+// builds its rows again after a language change.
+QString str(int id) {
+    return gol.language ? gol.language->getStr(id) : EnglishLanguage().getStr(id);
+}
 
 QGridLayout* rowGrid(QWidget* w, const QString& name) {
     auto* grid = new QGridLayout(w);
@@ -26,18 +35,18 @@ QGridLayout* rowGrid(QWidget* w, const QString& name) {
 MyQComboBox* modeCombo(QWidget* parent, bool input_choice) {
     auto* box = new MyQComboBox(parent);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    box->addItem(QStringLiteral("Output mode"));
+    box->addItem(str(PIN_OUTPUT_MODE_STR));
     if (input_choice)
-        box->addItem(QStringLiteral("Input mode"));
+        box->addItem(str(PIN_INPUT_MODE_STR));
     return box;
 }
 
 QString modeText(int mode) {
-    return mode == 1 ? QStringLiteral("Input mode") : QString::number(mode);
+    return mode == 1 ? str(PIN_INPUT_MODE_STR) : QString::number(mode);
 }
 
 QString pullText(int pull) {
-    return pull == 2 ? QStringLiteral("Pull-down") : QString::number(pull);
+    return pull == 2 ? str(PIN_PULL_DOWN_STR) : QString::number(pull);
 }
 
 // Selects value in box; a value beyond the first choices entries gets one
@@ -81,10 +90,10 @@ GpioCfgWidget::GpioCfgWidget(QListWidgetItem* item, const QString& name, int def
     grid->addWidget(modeBox, 0, 1);
     pullBox = new MyQComboBox(this);
     pullBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    pullBox->addItem(QStringLiteral("No pull-up and no pull-down"));
-    pullBox->addItem(QStringLiteral("Pull-up"));
+    pullBox->addItem(str(PIN_NO_PULL_STR));
+    pullBox->addItem(str(PIN_PULL_UP_STR));
     if (pull_view != 1)
-        pullBox->addItem(QStringLiteral("Pull-down"));
+        pullBox->addItem(str(PIN_PULL_DOWN_STR));
     pullBox->setCurrentIndex(def_pull);
     grid->addWidget(pullBox, 1, 1);
     mode_choices = modeBox->count();
@@ -121,7 +130,7 @@ TimerOutCfgWidget::TimerOutCfgWidget(QListWidgetItem* item, const QString& name,
     modeBox = modeCombo(this, false);
     modeBox->setEnabled(false);
     grid->addWidget(modeBox, 0, 1);
-    auto* label = new QLabel(QStringLiteral("Freq(Hz):"), this);
+    auto* label = new QLabel(str(PIN_FREQ_HZ_STR), this);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(label, 1, 0);
     freqEdit = new QLineEdit(this);

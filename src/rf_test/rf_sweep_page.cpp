@@ -159,7 +159,10 @@ void RfSweepPage::buildPage() {
     column->addStretch(1);
 
     connect(start_bt, &QPushButton::clicked, this, &RfSweepPage::onStartClicked);
-    for (QComboBox* box : {tx_box, rx_box, tx_baud_box, rx_baud_box, payload_box})
+    for (QComboBox* box : {tx_box, rx_box})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, box](int idx) { onBoardPicked(box, idx); });
+    for (QComboBox* box : {tx_baud_box, rx_baud_box, payload_box})
         connect(box, qOverload<int>(&QComboBox::activated), this, &RfSweepPage::storeSettings);
     for (QLineEdit* edit : {channels_edit, limit_edit})
         connect(edit, &QLineEdit::editingFinished, this, &RfSweepPage::storeSettings);
@@ -177,6 +180,11 @@ void RfSweepPage::reflashTexts() {
     for (int row = 0; row < static_cast<int>(std::size(ids)); ++row)
         static_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget())->setText(str(ids[row]));
     limit_edit->setPlaceholderText(str(RF_SWEEP_NO_LIMIT_STR));
+    for (QComboBox* box : {tx_box, rx_box}) {
+        if (box->count())
+            box->setItemText(0, str(RF_SWEEP_CHOOSE_BOARD_STR));
+        box->setToolTip(box->currentText());
+    }
     setRunningView(isRunning());
     progress_label->setText(progressText());
     updateTime();
@@ -237,8 +245,8 @@ void RfSweepPage::loadSettings() {
 void RfSweepPage::storeSettings() {
     if (loading)
         return;
-    settings.tx_link = tx_box->currentData().toString();
-    settings.rx_link = rx_box->currentData().toString();
+    // The board choices are kept as picked (onBoardPicked), also while
+    // their boards are not listed.
     settings.tx_baud = tx_baud_box->currentText().toInt();
     settings.rx_baud = rx_baud_box->currentText().toInt();
     settings.channels = channels_edit->text().trimmed();
@@ -281,27 +289,45 @@ void RfSweepPage::refreshLinks() {
         link.endpoint.device = name;
         link_items.append(link);
     }
-    const QString tx_key = tx_box->count() ? tx_box->currentData().toString() : settings.tx_link;
-    const QString rx_key = rx_box->count() ? rx_box->currentData().toString() : settings.rx_link;
     for (QComboBox* box : {tx_box, rx_box}) {
         const QSignalBlocker blocker(box);
         box->clear();
+        // First entry: no board (QComboBox's own placeholder is not drawn by
+        // Qt 5). Picking it drops the choice.
+        box->addItem(str(RF_SWEEP_CHOOSE_BOARD_STR), QString());
         for (const RfSweepLink& link : qAsConst(link_items)) {
             box->addItem(link.label, link.key);
             box->setItemData(box->count() - 1, link.label, Qt::ToolTipRole);
         }
     }
-    selectLink(tx_box, tx_key);
-    selectLink(rx_box, rx_key);
+    selectLink(tx_box, settings.tx_link);
+    selectLink(rx_box, settings.rx_link);
 }
 
 void RfSweepPage::selectLink(QComboBox* box, const QString& key) {
+    // No stand-in for a board that is not chosen or not listed: the first
+    // entry may be any port of the machine, and Start sends test commands.
+    // The box shows its "choose" entry until a board is picked.
     const QSignalBlocker blocker(box);
-    const int idx = box->findData(key);
-    box->setCurrentIndex(idx >= 0 ? idx : (box->count() ? 0 : -1));
-    // A second board preselected for the receiver when nothing is stored.
-    if (idx < 0 && box == rx_box && box->count() > 1 && tx_box->currentIndex() == 0)
-        box->setCurrentIndex(1);
+    box->setCurrentIndex(key.isEmpty() ? 0 : std::max(0, box->findData(key)));
+    // The box is narrower than most board names: the whole one on hover.
+    box->setToolTip(box->currentText());
+}
+
+const RfSweepLink* RfSweepPage::chosenLink(const QComboBox* box) const {
+    const QString key = box->currentData().toString();
+    for (const RfSweepLink& link : link_items)
+        if (!key.isEmpty() && link.key == key)
+            return &link;
+    return nullptr;
+}
+
+void RfSweepPage::onBoardPicked(QComboBox* box, int idx) {
+    box->setToolTip(box->currentText());
+    if (loading || idx < 0)
+        return;
+    (box == tx_box ? settings.tx_link : settings.rx_link) = box->itemData(idx).toString();
+    storeSettings();
 }
 
 bool RfSweepPage::buildOptions(RfCliOptions* o, QString* error) const {
@@ -338,10 +364,10 @@ bool RfSweepPage::buildOptions(RfCliOptions* o, QString* error) const {
 }
 
 bool RfSweepPage::chooseBoard(QComboBox* box, QComboBox* baud_box, RfSweepBoardChoice* choice) const {
-    const int idx = box->currentIndex();
-    if (idx < 0 || idx >= link_items.size())
+    const RfSweepLink* link = chosenLink(box);
+    if (!link)
         return false;
-    choice->link = link_items[idx].endpoint;
+    choice->link = link->endpoint;
     choice->link.baud = baud_box->currentText().toInt();
     // The tab's open link is lent, not opened a second time.
     RfTestDlg* tab = dlg;
@@ -364,12 +390,21 @@ void RfSweepPage::onStartClicked() {
         return;
     }
     const QString title = str(RF_SWEEP_STR);
+    QStringList missing;
+    if (!chosenLink(tx_box))
+        missing << str(RF_SWEEP_TX_BOARD_STR);
+    if (!chosenLink(rx_box))
+        missing << str(RF_SWEEP_RX_BOARD_STR);
+    if (!missing.isEmpty()) {
+        Q_EMIT message(title, str(RF_SWEEP_NO_BOARD_STR), missing.join(QStringLiteral(", ")));
+        return;
+    }
     RfSweepBoardChoice tx, rx;
     if (!chooseBoard(tx_box, tx_baud_box, &tx) || !chooseBoard(rx_box, rx_baud_box, &rx)) {
         Q_EMIT message(title, str(RF_SWEEP_NO_BOARD_STR), QString());
         return;
     }
-    if (tx_box->currentIndex() == rx_box->currentIndex()) {
+    if (chosenLink(tx_box) == chosenLink(rx_box)) {
         Q_EMIT message(title, str(RF_SWEEP_SAME_BOARD_STR), QString());
         return;
     }

@@ -45,7 +45,9 @@ public:
 
     QWidget* resultsView() const { return results; }
     void reflashTexts();
-    // Lists the boards afresh, keeping the choices where they are listed.
+    // Lists the boards afresh and selects the chosen ones where they are
+    // listed; a board not chosen, or not listed, leaves its box on its first
+    // entry, which asks for one.
     void refreshLinks();
     // Where the settings are read from and written to (tests).
     void setSettingsPath(const QString& path);
@@ -102,6 +104,9 @@ private:
     void storeSettings();
     void fillBaudBox(QComboBox* box, int baud);
     void selectLink(QComboBox* box, const QString& key);
+    void onBoardPicked(QComboBox* box, int idx);
+    // The listed board a box has chosen, or null.
+    const RfSweepLink* chosenLink(const QComboBox* box) const;
     bool chooseBoard(QComboBox* box, QComboBox* baud_box, struct RfSweepBoardChoice* choice) const;
     void setRunningView(bool running);
     void onPointStarted(int index, int total, int channel, int phy);

@@ -19,12 +19,14 @@
 #include "splitter/splitter.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -210,6 +212,7 @@ private slots:
     void frequencyField();
     void configurationRows();
     void storedOutOfChoiceKept();
+    void configurationPaneLanguage();
     void librarySearchOffTheGuiThread();
     void chipTypeBox();
     void undoRedoAndZoomKeys();
@@ -455,6 +458,109 @@ void TestPointoutDlg::storedOutOfChoiceKept() {
     QCOMPARE(sda->pullBox->count(), 2);
     QCOMPARE(dlg->model().data().pins_cfg_sel.value(1), (GroupCfg{{"I2C0_SDA", 0, 1}}));
     QCOMPARE(setting("PINS_CFG_SEL"), QString("[[], [['I2C0_SDA', 0, 1]], [], [], [], [], []]"));
+}
+
+// Every text the configuration pane shows, on every page, with settings
+// rows of each kind on show (port, input, I2C with a stored pull-down, timer
+// output). Chinese leaves no English word: only names (pins, functions,
+// groups, types: capitals and digits) and the unit Hz are Latin. The boxes'
+// texts change with the language; the stored values do not.
+void TestPointoutDlg::configurationPaneLanguage() {
+    openTab();
+    dlg->paintPinSelectionUpdated(1, "P0.0");
+    dlg->paintPinSelectionUpdated(2, "I2C0_SDA");
+    dlg->paintPinSelectionUpdated(5, "TIMER0_OUT");
+    dlg->paintPinSelectionUpdated(7, "ADC_CH0");
+    const QString stored = setting("PINS_CFG_SEL").replace("['I2C0_SDA', 0, 1]", "['I2C0_SDA', 0, 2]");
+    QVERIFY(stored.contains("['I2C0_SDA', 0, 2]"));
+    gol.face_cfg->setStrCfgValue("PINS_CFG_SEL", stored);
+    dlg = std::make_unique<PointoutDlg>();
+    dlg->resize(1400, 800);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->initFaceView();
+    QCOMPARE(setting("PINS_CFG_SEL"), stored);
+    const QString overlay = PinoutOutputs::overlayText(dlg->model().data(), 2026).text;
+
+    // The English words among the pane's texts, page by page.
+    auto englishWords = [this] {
+        // Rows of the pages built before go at the next turn of the loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList texts;
+        for (int g = 0; g < config()->pageCount(); ++g) {
+            chooseGroup(dlg->model().data().group_list[g]);
+            QTreeWidget* tree = config()->modeTree(g);
+            for (int c = 0; c < tree->columnCount(); ++c)
+                texts << tree->headerItem()->text(c);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    texts << (*it)->text(c);
+            for (QWidget* w : config()->findChildren<QWidget*>()) {
+                if (auto* label = qobject_cast<QLabel*>(w))
+                    texts << label->text();
+                if (auto* box = qobject_cast<QComboBox*>(w))
+                    for (int i = 0; i < box->count(); ++i)
+                        texts << box->itemText(i);
+                if (auto* edit = qobject_cast<QLineEdit*>(w))
+                    texts << edit->text() << edit->placeholderText();
+            }
+        }
+        QStringList words;
+        const QRegularExpression word("[A-Za-z]+");
+        for (const QString& text : texts) {
+            for (auto m = word.globalMatch(text); m.hasNext();) {
+                const QString w = m.next().captured();
+                if (w != w.toUpper() && w != "Hz" && !words.contains(w))
+                    words << w;
+            }
+        }
+        return words;
+    };
+    auto sda = [this] {
+        QListWidget* rows = config()->cfgList(group("I2C0"));
+        for (int i = 0; i < rows->count(); ++i) {
+            auto* g = qobject_cast<GpioCfgWidget*>(rows->itemWidget(rows->item(i)));
+            if (g && g->name() == "I2C0_SDA")
+                return g;
+        }
+        return static_cast<GpioCfgWidget*>(nullptr);
+    };
+    // The walk sees the rows: in English it finds their words.
+    const QStringList english = englishWords();
+    for (const char* w : {"Output", "Input", "Pull", "down", "Freq", "function"})
+        QVERIFY2(english.contains(w), qPrintable(english.join(' ')));
+    QVERIFY(sda());
+    QCOMPARE(sda()->pullBox->currentText(), QString("Pull-down"));
+
+    gol.language->setModel(LGM_CN);
+    dlg->reflashView();
+    QVERIFY2(englishWords().isEmpty(), qPrintable(englishWords().join(' ')));
+    // With LMQ_SHOT_DIR set, the pane with each kind of row is kept there.
+    const QString shots = qEnvironmentVariable("LMQ_SHOT_DIR");
+    for (const char* g : {"P0", "TIMER0", "ADC"}) {
+        chooseGroup(g);
+        if (!shots.isEmpty())
+            config()->grab().save(QString("%1/pane_cn_%2.png").arg(shots, g));
+    }
+    chooseGroup("I2C0");
+    QCOMPARE(sda()->modeBox->currentText(), QString::fromUtf8(u8"输出模式"));
+    QCOMPARE(sda()->pullBox->currentText(), QString::fromUtf8(u8"下拉"));
+    QCOMPARE(sda()->pull(), 2);
+    QCOMPARE(setting("PINS_CFG_SEL"), stored);
+    QCOMPARE(PinoutOutputs::overlayText(dlg->model().data(), 2026).text, overlay);
+
+    gol.language->setModel(LGM_EN);
+    dlg->reflashView();
+    chooseGroup("I2C0");
+    QCOMPARE(sda()->pullBox->currentText(), QString("Pull-down"));
+    QCOMPARE(setting("PINS_CFG_SEL"), stored);
+    // Picking a choice in Chinese stores its value.
+    gol.language->setModel(LGM_CN);
+    dlg->reflashView();
+    chooseGroup("I2C0");
+    sda()->pullBox->setCurrentIndex(1);
+    QCOMPARE(sda()->pullBox->currentText(), QString::fromUtf8(u8"上拉"));
+    QCOMPARE(setting("PINS_CFG_SEL"), QString(stored).replace("['I2C0_SDA', 0, 2]", "['I2C0_SDA', 0, 1]"));
 }
 
 // The library folder search runs on a worker thread while the tab shows it

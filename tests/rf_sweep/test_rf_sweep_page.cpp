@@ -162,7 +162,7 @@ private:
             keys << link.key;
         QVERIFY2(tx >= 0 && rx >= 0, qPrintable(keys.join(' ')));
         page->tx_box->setCurrentIndex(tx);
-        page->rx_box->setCurrentIndex(rx);
+        page->rx_box->setCurrentIndex(page->rx_box->findData(page->links()[rx].key));
         page->channels_edit->setText(channels);
         const int mask = phys_mask_text.toInt(nullptr, 2);
         for (int i = 0; i < 4; ++i)
@@ -338,6 +338,100 @@ private Q_SLOTS:
         QVERIFY2(tx.code == 0, tx.err.constData());
         const Run rx = runRf({"rx", "--hid", rxHidSpec().mid(4), "--time", "0.1"});
         QVERIFY2(rx.code == 0, rx.err.constData());
+    }
+
+    // No board is guessed: without a stored choice (or with the stored
+    // board not listed) the box stays empty and Start is refused, naming
+    // the board to pick. A choice is kept in the sweep's file, restored by
+    // the next page, and kept while its board is away.
+    void boardChoiceRememberedNeverGuessed() {
+        const QString path = files.filePath("choice.ini");
+        QFile::remove(path);
+        auto build = [&] {
+            dlg = std::make_unique<RfTestDlg>();
+            dlg->resize(1000, 640);
+            dlg->show();
+            dlg->initFaceView();
+            page = dlg->sweepPage();
+            page->setSettingsPath(path);
+            page->refreshLinks();
+        };
+        build();
+        const int tx = page->tx_box->findData("serial:" + txPort());
+        int rx = -1;
+        for (int i = 0; i < page->links().size(); ++i)
+            if (page->links()[i].key.contains(rxHidFilter()))
+                rx = i;
+        QVERIFY(tx >= 0 && rx >= 0);
+        rx = page->rx_box->findData(page->links()[rx].key);
+        // Only the "choose" entry is picked, though ports are listed (a
+        // machine's own ttyS0 may come first).
+        QVERIFY(page->links().size() >= 2);
+        for (QComboBox* box : {page->tx_box, page->rx_box}) {
+            QCOMPARE(box->currentIndex(), 0);
+            QCOMPARE(box->currentText(), QStringLiteral("(choose)"));
+            QCOMPARE(box->count(), page->links().size() + 1);
+        }
+        // Both languages; with LMQ_SHOT_DIR set the pictures are kept there.
+        dlg->rfTestModeTab->setCurrentIndex(RfTestDlg::kSweepPageIndex);
+        const QString shots = qEnvironmentVariable("LMQ_SHOT_DIR");
+        for (int lang : {int(LGM_EN), int(LGM_CN)}) {
+            gol.language->setModel(lang);
+            dlg->reflashView();
+            if (shots.isEmpty())
+                continue;
+            QTest::qWait(100); // widgets made after the tab was shown appear on a later pass
+            dlg->grab().save(QStringLiteral("%1/sweep_no_choice_%2.png").arg(shots).arg(lang));
+        }
+        QCOMPARE(page->rx_box->currentText(), QString::fromUtf8(u8"（请选择）"));
+        gol.language->setModel(LGM_EN);
+        dlg->reflashView();
+        auto refused = [&](const QString& which) {
+            QSignalSpy messages(page, &RfSweepPage::message);
+            page->start_bt->click();
+            QVERIFY(!page->isRunning());
+            QCOMPARE(messages.count(), 1);
+            QCOMPARE(messages[0][1].toString(), QStringLiteral("Choose a transmitter and a receiver board"));
+            QCOMPARE(messages[0][2].toString(), which);
+        };
+        refused("Transmitter, Receiver");
+        if (QTest::currentTestFailed())
+            return;
+        page->tx_box->setCurrentIndex(tx);
+        refused("Receiver");
+        if (QTest::currentTestFailed())
+            return;
+        page->rx_box->setCurrentIndex(rx);
+        const QString rx_key = page->rx_box->currentData().toString();
+        QByteArray stored = readFile(path);
+        QVERIFY2(stored.contains("SWEEP_TX_LINK=serial:" + txPort().toUtf8() + "\n"), stored);
+        QVERIFY2(stored.contains("SWEEP_RX_LINK=" + rx_key.toUtf8() + "\n"), stored);
+
+        // The next page (or the next start of the tool) restores both.
+        build();
+        QCOMPARE(page->tx_box->currentData().toString(), "serial:" + txPort());
+        QCOMPARE(page->rx_box->currentData().toString(), rx_key);
+        QCOMPARE(page->rx_box->toolTip(), page->rx_box->currentText()); // the whole name
+
+        // The transmitter goes away: its box empties, Start names it, and
+        // the choice outlives other changes until the board is back.
+        stopBoard(tx_proc);
+        page->refreshLinks();
+        QCOMPARE(page->tx_box->currentIndex(), 0);
+        QCOMPARE(page->rx_box->currentData().toString(), rx_key);
+        refused("Transmitter");
+        page->channels_edit->setText("3");
+        emit page->channels_edit->editingFinished();
+        stored = readFile(path);
+        QVERIFY2(stored.contains("SWEEP_CHANNELS=3\n"), stored);
+        QVERIFY2(stored.contains("SWEEP_TX_LINK=serial:" + txPort().toUtf8() + "\n"), stored);
+        QVERIFY(startBoard(tx_proc, "sweep-tx", {}));
+        page->refreshLinks();
+        QCOMPARE(page->tx_box->currentData().toString(), "serial:" + txPort());
+        // Picking the "choose" entry drops the choice.
+        page->tx_box->setCurrentIndex(0);
+        QVERIFY(readFile(path).contains("SWEEP_TX_LINK=\n"));
+        refused("Transmitter");
     }
 
     // The transmitter's process dies mid-sweep: the sweep ends with a

@@ -364,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(LanguageModelStr::getModeStr(1), QStringLiteral("English"));
         QCOMPARE(LanguageModelStr::getModeStr(5), QString::fromUtf8(u8"简体中文"));
         QCOMPARE(LanguageModelStr::getLanguageModel(QStringLiteral("english")), LGM_CN);
-        QCOMPARE(int(VIEW_STR_COUNT), 271);
+        QCOMPARE(int(VIEW_STR_COUNT), 278);
         QCOMPARE(int(TIMEOUT_FAIL_STR), 184);
     }
 

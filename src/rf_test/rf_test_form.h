@@ -1,4 +1,7 @@
 #pragma once
+#include "combox/extended_combobox.h"
+#include "combox/my_qcombobox.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -16,9 +19,9 @@ class QVBoxLayout;
 class QWidget;
 
 // The widget tree of the RF test tab, built in code with the designer's
-// object names. The panel later swaps a few combo boxes for the custom ones
-// at the same grid places and fills every text from the view strings; the
-// texts set here are only the ones that never change.
+// object names. The port, device and test boxes are built as the custom
+// kinds the panel uses, once; the panel fills every text from the view
+// strings, the texts set here are only the ones that never change.
 struct Ui_rf_face {
     QHBoxLayout* rfFaceLayout = nullptr;
     // The left column scrolls when the tab is lower than the column.
@@ -32,7 +35,7 @@ struct Ui_rf_face {
     QWidget* usbSettingTab = nullptr;
     QGridLayout* portGridLayout = nullptr;
     QLabel* labelPortNum = nullptr;
-    QComboBox* portNumCbx = nullptr;
+    MyQComboBox* portNumCbx = nullptr;
     QLabel* labelPortRate = nullptr;
     QComboBox* portRateCbx = nullptr;
     QLabel* labelPortCkBit = nullptr;
@@ -50,7 +53,7 @@ struct Ui_rf_face {
     QLabel* usbFilterLabel = nullptr;
     QLineEdit* usbFilterLineEdit = nullptr;
     QLabel* usbDeviceLabel = nullptr;
-    QComboBox* usbDevCBox = nullptr;
+    MyQComboBox* usbDevCBox = nullptr;
     QLabel* devVersionLabel = nullptr;
     QPushButton* usbOpenCtrlBt = nullptr;
 
@@ -61,15 +64,15 @@ struct Ui_rf_face {
     QWidget* rfCarrierTab = nullptr;
     QGridLayout* txGridLayout = nullptr;
     QLabel* rfTxFreqLabel = nullptr;
-    QComboBox* rfTxChCbx = nullptr;
+    ExtendedComboBox* rfTxChCbx = nullptr;
     QLabel* rfTxDataLenLabel = nullptr;
-    QComboBox* rfTxDataLenCbx = nullptr;
+    ExtendedComboBox* rfTxDataLenCbx = nullptr;
     QLabel* rfTxPkPldLabel = nullptr;
-    QComboBox* rfTxPayloadCbx = nullptr;
+    MyQComboBox* rfTxPayloadCbx = nullptr;
     QLabel* rfTxPhyLabel = nullptr;
-    QComboBox* rfTxPhyCbx = nullptr;
+    MyQComboBox* rfTxPhyCbx = nullptr;
     QLabel* rfTxPowerLabel = nullptr;
-    QComboBox* rfTxPowCbx = nullptr;
+    ExtendedComboBox* rfTxPowCbx = nullptr;
     QLabel* labelTxPackNum = nullptr;
     QLineEdit* rfTxPackNumLEdit = nullptr;
     QLabel* rfTxPknExpLabel = nullptr;
@@ -79,20 +82,20 @@ struct Ui_rf_face {
     QPushButton* rfTxStartBt = nullptr;
     QGridLayout* rxGridLayout = nullptr;
     QLabel* rfRxFreqLabel = nullptr;
-    QComboBox* rfRxChCbx = nullptr;
+    ExtendedComboBox* rfRxChCbx = nullptr;
     QLabel* rfRxPhylabel = nullptr;
-    QComboBox* rfRxPhyCbx = nullptr;
+    MyQComboBox* rfRxPhyCbx = nullptr;
     QLabel* rfRxModuLabel = nullptr;
-    QComboBox* rfRxModuIdxCbx = nullptr;
+    MyQComboBox* rfRxModuIdxCbx = nullptr;
     QPushButton* rfRxReadRxCntBt = nullptr;
     QCheckBox* rfRdRssiCkBox = nullptr;
     QCheckBox* rfRxMegViewCkBox = nullptr;
     QPushButton* rfRxStartBt = nullptr;
     QGridLayout* carrierGridLayout = nullptr;
     QLabel* rfCarrierFreqLabel = nullptr;
-    QComboBox* rfCarrierChCbx = nullptr;
+    ExtendedComboBox* rfCarrierChCbx = nullptr;
     QLabel* rfCarrierPowerLabel = nullptr;
-    QComboBox* rfCarrierPowCbx = nullptr;
+    ExtendedComboBox* rfCarrierPowCbx = nullptr;
     QCheckBox* rfCarrierDevNoRptCkBox = nullptr;
     QPushButton* rfCarrierStartBt = nullptr;
 
@@ -106,9 +109,7 @@ struct Ui_rf_face {
     void setupUi(QDialog* rf_face);
 
     // Keeps the left column as wide as its widest page needs (texts change
-
     // with the language), plus room for the scroll bar.
-
     void fitLeftColumn();
 
 private:

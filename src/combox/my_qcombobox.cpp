@@ -88,11 +88,6 @@ MyQComboBox::MyQComboBox(QWidget* parent, QComboBox* tmpl, QLayout* layout)
     }
 }
 
-void MyQComboBox::useFont(const QFont& font) {
-    setFont(font);
-    metrics = QFontMetrics(font);
-}
-
 int MyQComboBox::calcDropDownFitWidth() const {
     return comboFitWidth(this, metrics);
 }

@@ -28,9 +28,6 @@ public:
     explicit MyQComboBox(QWidget* parent = nullptr, QComboBox* tmpl = nullptr, QLayout* layout = nullptr);
 
     void showPopup() override;
-    // Sets the font the box shows and measures its entries with, for a box
-    // built without a template.
-    void useFont(const QFont& font);
     int calcDropDownFitWidth() const;
 
 signals:

@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 
+class ExtendedComboBox;
 class HidBackend;
 class HidDeviceControl;
+class MyQComboBox;
 class QPlainTextEdit;
 class RfCarrierTest;
 class RfLogBuffer;
@@ -233,6 +235,9 @@ private:
     void viewSerialParams();
     // Shows the stored choices of the three test pages.
     void viewTestSelections();
+    // The custom boxes take the designer box's current height; a box on a
+    // page never shown yet has none, so it gets its natural height first.
+    static QComboBox* sizedTemplate(QComboBox* box);
 
     std::shared_ptr<HidBackend> usb_backend;
     std::unique_ptr<SerialPortCtrl> serial_ctrl;
@@ -262,6 +267,8 @@ private:
     QString last_log_dir;
 
     Splitter* splitter = nullptr;
+    MyQComboBox* port_num_box = nullptr;
+    MyQComboBox* usb_dev_box = nullptr;
     RfLogBuffer* test_log = nullptr;
     RfLogBuffer* tran_log = nullptr;
     RfSweepPage* sweep_page = nullptr; // a page of rfTestModeTab

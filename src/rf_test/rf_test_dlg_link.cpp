@@ -38,6 +38,8 @@ void storeInt(const char* key, int value) {
 } // namespace
 
 void RfTestDlg::initSerialPage() {
+    port_num_box = new MyQComboBox(portSettingTab, sizedTemplate(portNumCbx), portGridLayout);
+    portNumCbx = port_num_box;
     // The thin scroll bars belong to the lists; a sheet on the boxes would
     // put every box of the tab on the slower style-sheet style.
     for (QComboBox* box : {portRateCbx, portCkBitCbx, portDataBitCbx, portStopBitCbx})
@@ -52,7 +54,7 @@ void RfTestDlg::initSerialPage() {
     setSerialBaudSelect();
     viewSerialParams();
 
-    connect(portNumCbx, &MyQComboBox::clicked, this, &RfTestDlg::findPortView);
+    connect(port_num_box, &MyQComboBox::clicked, this, &RfTestDlg::findPortView);
     connect(portNumCbx, qOverload<int>(&QComboBox::currentIndexChanged), this, &RfTestDlg::onPortNumChanged);
     connect(portRateCbx, qOverload<int>(&QComboBox::activated), this, &RfTestDlg::onPortRateChanged);
     connect(portRateCbx->lineEdit(), &QLineEdit::textEdited, this, &RfTestDlg::onPortRateEdited);
@@ -201,8 +203,7 @@ void RfTestDlg::setSerialOpenView() {
 }
 
 void RfTestDlg::setPortBoxesEnabled(bool enabled) {
-    for (QComboBox* box : std::initializer_list<QComboBox*>{portNumCbx, portRateCbx, portCkBitCbx,
-                                                            portDataBitCbx, portStopBitCbx})
+    for (QComboBox* box : {portNumCbx, portRateCbx, portCkBitCbx, portDataBitCbx, portStopBitCbx})
         box->setEnabled(enabled);
 }
 

@@ -43,6 +43,35 @@ int editNumber(const QString& text, int min, int max) {
 
 void RfTestDlg::initTestPages() {
     rfTestModeTab->setCurrentIndex(st.test_face);
+    // Channel, data length and power lists are long: type-to-filter boxes.
+    auto extended = [](QWidget* page, QComboBox*& box, QGridLayout* grid) {
+        box = new ExtendedComboBox(page, 12, sizedTemplate(box), grid);
+        box->lineEdit()->setFont(box->font());
+    };
+    auto plain = [](QWidget* page, QComboBox*& box, QGridLayout* grid) {
+        box = new MyQComboBox(page, sizedTemplate(box), grid);
+    };
+    extended(rfTxTab, rfTxChCbx, txGridLayout);
+    extended(rfTxTab, rfTxDataLenCbx, txGridLayout);
+    plain(rfTxTab, rfTxPayloadCbx, txGridLayout);
+    plain(rfTxTab, rfTxPhyCbx, txGridLayout);
+    extended(rfTxTab, rfTxPowCbx, txGridLayout);
+    extended(rfRxTab, rfRxChCbx, rxGridLayout);
+    plain(rfRxTab, rfRxPhyCbx, rxGridLayout);
+    plain(rfRxTab, rfRxModuIdxCbx, rxGridLayout);
+    extended(rfCarrierTab, rfCarrierChCbx, carrierGridLayout);
+    extended(rfCarrierTab, rfCarrierPowCbx, carrierGridLayout);
+
+    const std::pair<QComboBox*, QStringList> lists[] = {
+        {rfTxChCbx, HciLeTxV2::channel_items},      {rfTxDataLenCbx, HciLeTxV2::data_len_items},
+        {rfTxPayloadCbx, HciLeTxV2::payload_items}, {rfTxPhyCbx, HciLeTxV2::phy_items},
+        {rfTxPowCbx, HciTxPower::power_items},      {rfRxChCbx, HciLeRxV2::channel_items},
+        {rfRxPhyCbx, HciLeRxV2::phy_items},         {rfRxModuIdxCbx, HciLeRxV2::modu_items},
+        {rfCarrierChCbx, HciLeTxV2::channel_items}, {rfCarrierPowCbx, HciTxPower::power_items}};
+    for (const auto& [box, items] : lists) {
+        box->addItems(items);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
     viewTestSelections();
     connectTestHandlers();
     setAllStartButtonsView();
@@ -50,6 +79,11 @@ void RfTestDlg::initTestPages() {
     connect(this, &RfTestDlg::rf_carrier_test_overed, this, &RfTestDlg::setCarrierTestOverView);
     connect(this, &RfTestDlg::rf_rx_test_overed, this, &RfTestDlg::setRxStopTestView);
     setRfTestEnable();
+}
+
+QComboBox* RfTestDlg::sizedTemplate(QComboBox* box) {
+    box->resize(box->width(), box->sizeHint().height());
+    return box;
 }
 
 void RfTestDlg::setBoxIndex(QComboBox* box, int idx) {

@@ -47,6 +47,8 @@ quint32 littleEndian(const QByteArray& bytes, int pos, int len) {
 
 void RfTestDlg::initUsbPage() {
     setUsbEditsView();
+    usb_dev_box = new MyQComboBox(usbSettingTab, sizedTemplate(usbDevCBox), usbGridLayout);
+    usbDevCBox = usb_dev_box;
     findUsbView();
     connect(usbVidLineEdit, &QLineEdit::textChanged, this,
             [this] { onVidPidChanged(usbVidLineEdit, false); });
@@ -58,7 +60,7 @@ void RfTestDlg::initUsbPage() {
             [this] { onVidPidChanged(usbPidLineEdit, true); });
     connect(usbFilterLineEdit, &QLineEdit::textChanged, this, &RfTestDlg::onUsbFilterChanged);
     connect(usbFilterLineEdit, &QLineEdit::editingFinished, this, &RfTestDlg::onUsbFilterChanged);
-    connect(usbDevCBox, &MyQComboBox::clicked, this, &RfTestDlg::findUsbView);
+    connect(usb_dev_box, &MyQComboBox::clicked, this, &RfTestDlg::findUsbView);
     connect(usbDevCBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &RfTestDlg::onUsbDeviceChanged);
     connect(usbOpenCtrlBt, &QPushButton::clicked, this, &RfTestDlg::usbOpenCtrl);

@@ -1,7 +1,5 @@
 #include "rf_test/rf_test_form.h"
 
-#include "rf_test/hci_commands.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -30,34 +28,6 @@ template <typename W> W* make(QWidget* parent, const char* name, int points = 10
     w->setObjectName(QLatin1String(name));
     w->setFont(timesFont(points, bold));
     return w;
-}
-
-// The port, device and test boxes, built once as the kinds the panel uses:
-// a plain box's size policy, the form's font (also measuring the entries),
-// their fixed entries (a box takes its width from its entries when first
-// shown), room for min_chars characters when given, and a fixed height (a
-// squeezed layout must not make them lower).
-template <typename Box>
-Box* makeBox(QWidget* parent, const char* name, int points, bool bold, const QStringList& items,
-             int min_chars = 0) {
-    auto* box = new Box(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed, QSizePolicy::ComboBox));
-    box->useFont(timesFont(points, bold));
-    if (QLineEdit* edit = box->lineEdit())
-        edit->setFont(box->font());
-    box->addItems(items);
-    // A typed text only filters; it never becomes an entry.
-    box->setInsertPolicy(QComboBox::NoInsert);
-    if (min_chars > 0) {
-        box->setMinimumContentsLength(min_chars);
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    }
-    // Measured as shown: a size measured before the style has polished the
-    // box would stay cached until the box is first shown.
-    box->ensurePolished();
-    box->setFixedHeight(box->sizeHint().height());
-    return box;
 }
 
 QLabel* rightLabel(QWidget* parent, const char* name, int points = 10) {
@@ -141,7 +111,9 @@ void Ui_rf_face::setupSerialPage() {
     portGridLayout = new QGridLayout();
     portGridLayout->setObjectName(QStringLiteral("portGridLayout"));
     labelPortNum = rightLabel(page, "labelPortNum");
-    portNumCbx = makeBox<MyQComboBox>(page, "portNumCbx", 10, false, {}, 5);
+    portNumCbx = make<QComboBox>(page, "portNumCbx");
+    portNumCbx->setMinimumContentsLength(5);
+    portNumCbx->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     labelPortRate = rightLabel(page, "labelPortRate");
     portRateCbx = make<QComboBox>(page, "portRateCbx");
     portRateCbx->setEditable(true);
@@ -181,7 +153,9 @@ void Ui_rf_face::setupUsbPage() {
     usbFilterLabel = rightLabel(page, "usbFilterLabel");
     usbFilterLineEdit = make<QLineEdit>(page, "usbFilterLineEdit", 10, true);
     usbDeviceLabel = rightLabel(page, "usbDeviceLabel");
-    usbDevCBox = makeBox<MyQComboBox>(page, "usbDevCBox", 10, true, {}, 5);
+    usbDevCBox = make<QComboBox>(page, "usbDevCBox", 10, true);
+    usbDevCBox->setMinimumContentsLength(5);
+    usbDevCBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     usbGridLayout->addWidget(usbVidLabel, 0, 0);
     usbGridLayout->addWidget(usbVidLineEdit, 0, 1);
     usbGridLayout->addWidget(usbPidLabel, 1, 0);
@@ -221,15 +195,15 @@ void Ui_rf_face::setupTxPage() {
     txGridLayout = new QGridLayout();
     txGridLayout->setObjectName(QStringLiteral("txGridLayout"));
     rfTxFreqLabel = rightLabel(page, "rfTxFreqLabel", 12);
-    rfTxChCbx = makeBox<ExtendedComboBox>(page, "rfTxChCbx", 12, true, HciLeTxV2::channel_items);
+    rfTxChCbx = make<QComboBox>(page, "rfTxChCbx", 12, true);
     rfTxDataLenLabel = rightLabel(page, "rfTxDataLenLabel", 12);
-    rfTxDataLenCbx = makeBox<ExtendedComboBox>(page, "rfTxDataLenCbx", 12, true, HciLeTxV2::data_len_items);
+    rfTxDataLenCbx = make<QComboBox>(page, "rfTxDataLenCbx", 12, true);
     rfTxPkPldLabel = rightLabel(page, "rfTxPkPldLabel", 12);
-    rfTxPayloadCbx = makeBox<MyQComboBox>(page, "rfTxPayloadCbx", 12, true, HciLeTxV2::payload_items);
+    rfTxPayloadCbx = make<QComboBox>(page, "rfTxPayloadCbx", 12, true);
     rfTxPhyLabel = rightLabel(page, "rfTxPhyLabel", 12);
-    rfTxPhyCbx = makeBox<MyQComboBox>(page, "rfTxPhyCbx", 12, true, HciLeTxV2::phy_items);
+    rfTxPhyCbx = make<QComboBox>(page, "rfTxPhyCbx", 12, true);
     rfTxPowerLabel = rightLabel(page, "rfTxPowerLabel", 12);
-    rfTxPowCbx = makeBox<ExtendedComboBox>(page, "rfTxPowCbx", 12, true, HciTxPower::power_items);
+    rfTxPowCbx = make<QComboBox>(page, "rfTxPowCbx", 12, true);
     const std::pair<QLabel*, QComboBox*> rows[] = {{rfTxFreqLabel, rfTxChCbx},
                                                    {rfTxDataLenLabel, rfTxDataLenCbx},
                                                    {rfTxPkPldLabel, rfTxPayloadCbx},
@@ -265,11 +239,11 @@ void Ui_rf_face::setupRxPage() {
     rxGridLayout = new QGridLayout();
     rxGridLayout->setObjectName(QStringLiteral("rxGridLayout"));
     rfRxFreqLabel = rightLabel(page, "rfRxFreqLabel", 12);
-    rfRxChCbx = makeBox<ExtendedComboBox>(page, "rfRxChCbx", 12, true, HciLeRxV2::channel_items);
+    rfRxChCbx = make<QComboBox>(page, "rfRxChCbx", 12, true);
     rfRxPhylabel = rightLabel(page, "rfRxPhylabel", 12);
-    rfRxPhyCbx = makeBox<MyQComboBox>(page, "rfRxPhyCbx", 12, true, HciLeRxV2::phy_items);
+    rfRxPhyCbx = make<QComboBox>(page, "rfRxPhyCbx", 12, true);
     rfRxModuLabel = rightLabel(page, "rfRxModuLabel", 12);
-    rfRxModuIdxCbx = makeBox<MyQComboBox>(page, "rfRxModuIdxCbx", 12, true, HciLeRxV2::modu_items);
+    rfRxModuIdxCbx = make<QComboBox>(page, "rfRxModuIdxCbx", 12, true);
     rxGridLayout->addWidget(rfRxFreqLabel, 0, 0);
     rxGridLayout->addWidget(rfRxChCbx, 0, 1);
     rxGridLayout->addWidget(rfRxPhylabel, 1, 0);
@@ -297,9 +271,9 @@ void Ui_rf_face::setupCarrierPage() {
     carrierGridLayout = new QGridLayout();
     carrierGridLayout->setObjectName(QStringLiteral("carrierGridLayout"));
     rfCarrierFreqLabel = rightLabel(page, "rfCarrierFreqLabel", 12);
-    rfCarrierChCbx = makeBox<ExtendedComboBox>(page, "rfCarrierChCbx", 12, true, HciLeTxV2::channel_items);
+    rfCarrierChCbx = make<QComboBox>(page, "rfCarrierChCbx", 12, true);
     rfCarrierPowerLabel = rightLabel(page, "rfCarrierPowerLabel", 12);
-    rfCarrierPowCbx = makeBox<ExtendedComboBox>(page, "rfCarrierPowCbx", 12, true, HciTxPower::power_items);
+    rfCarrierPowCbx = make<QComboBox>(page, "rfCarrierPowCbx", 12, true);
     carrierGridLayout->addWidget(rfCarrierFreqLabel, 0, 0);
     carrierGridLayout->addWidget(rfCarrierChCbx, 0, 1);
     carrierGridLayout->addWidget(rfCarrierPowerLabel, 1, 0);
@@ -333,11 +307,6 @@ void Ui_rf_face::setupLogs(QWidget* parent) {
 }
 
 void Ui_rf_face::fitLeftColumn() {
-    // A text set on a page never shown yet leaves its layout's cached size
-    // as it was (Qt invalidates no layout for a hidden widget): measure the
-    // pages afresh.
-    for (QLayout* layout : rfLeftWidget->findChildren<QLayout*>())
-        layout->invalidate();
     const int bar = rfLeftScrollArea->verticalScrollBar()->sizeHint().width();
     // Wide enough for every text of the column; a narrower window scrolls
     // the whole tab, not the texts.

@@ -1,7 +1,4 @@
 #pragma once
-#include "combox/extended_combobox.h"
-#include "combox/my_qcombobox.h"
-
 #include <QString>
 
 class QCheckBox;
@@ -19,9 +16,9 @@ class QVBoxLayout;
 class QWidget;
 
 // The widget tree of the RF test tab, built in code with the designer's
-// object names. The port, device and test boxes are built as the custom
-// kinds the panel uses, once; the panel fills every text from the view
-// strings, the texts set here are only the ones that never change.
+// object names. The panel later swaps a few combo boxes for the custom ones
+// at the same grid places and fills every text from the view strings; the
+// texts set here are only the ones that never change.
 struct Ui_rf_face {
     QHBoxLayout* rfFaceLayout = nullptr;
     // The left column scrolls when the tab is lower than the column.
@@ -35,7 +32,7 @@ struct Ui_rf_face {
     QWidget* usbSettingTab = nullptr;
     QGridLayout* portGridLayout = nullptr;
     QLabel* labelPortNum = nullptr;
-    MyQComboBox* portNumCbx = nullptr;
+    QComboBox* portNumCbx = nullptr;
     QLabel* labelPortRate = nullptr;
     QComboBox* portRateCbx = nullptr;
     QLabel* labelPortCkBit = nullptr;
@@ -53,7 +50,7 @@ struct Ui_rf_face {
     QLabel* usbFilterLabel = nullptr;
     QLineEdit* usbFilterLineEdit = nullptr;
     QLabel* usbDeviceLabel = nullptr;
-    MyQComboBox* usbDevCBox = nullptr;
+    QComboBox* usbDevCBox = nullptr;
     QLabel* devVersionLabel = nullptr;
     QPushButton* usbOpenCtrlBt = nullptr;
 
@@ -64,15 +61,15 @@ struct Ui_rf_face {
     QWidget* rfCarrierTab = nullptr;
     QGridLayout* txGridLayout = nullptr;
     QLabel* rfTxFreqLabel = nullptr;
-    ExtendedComboBox* rfTxChCbx = nullptr;
+    QComboBox* rfTxChCbx = nullptr;
     QLabel* rfTxDataLenLabel = nullptr;
-    ExtendedComboBox* rfTxDataLenCbx = nullptr;
+    QComboBox* rfTxDataLenCbx = nullptr;
     QLabel* rfTxPkPldLabel = nullptr;
-    MyQComboBox* rfTxPayloadCbx = nullptr;
+    QComboBox* rfTxPayloadCbx = nullptr;
     QLabel* rfTxPhyLabel = nullptr;
-    MyQComboBox* rfTxPhyCbx = nullptr;
+    QComboBox* rfTxPhyCbx = nullptr;
     QLabel* rfTxPowerLabel = nullptr;
-    ExtendedComboBox* rfTxPowCbx = nullptr;
+    QComboBox* rfTxPowCbx = nullptr;
     QLabel* labelTxPackNum = nullptr;
     QLineEdit* rfTxPackNumLEdit = nullptr;
     QLabel* rfTxPknExpLabel = nullptr;
@@ -82,20 +79,20 @@ struct Ui_rf_face {
     QPushButton* rfTxStartBt = nullptr;
     QGridLayout* rxGridLayout = nullptr;
     QLabel* rfRxFreqLabel = nullptr;
-    ExtendedComboBox* rfRxChCbx = nullptr;
+    QComboBox* rfRxChCbx = nullptr;
     QLabel* rfRxPhylabel = nullptr;
-    MyQComboBox* rfRxPhyCbx = nullptr;
+    QComboBox* rfRxPhyCbx = nullptr;
     QLabel* rfRxModuLabel = nullptr;
-    MyQComboBox* rfRxModuIdxCbx = nullptr;
+    QComboBox* rfRxModuIdxCbx = nullptr;
     QPushButton* rfRxReadRxCntBt = nullptr;
     QCheckBox* rfRdRssiCkBox = nullptr;
     QCheckBox* rfRxMegViewCkBox = nullptr;
     QPushButton* rfRxStartBt = nullptr;
     QGridLayout* carrierGridLayout = nullptr;
     QLabel* rfCarrierFreqLabel = nullptr;
-    ExtendedComboBox* rfCarrierChCbx = nullptr;
+    QComboBox* rfCarrierChCbx = nullptr;
     QLabel* rfCarrierPowerLabel = nullptr;
-    ExtendedComboBox* rfCarrierPowCbx = nullptr;
+    QComboBox* rfCarrierPowCbx = nullptr;
     QCheckBox* rfCarrierDevNoRptCkBox = nullptr;
     QPushButton* rfCarrierStartBt = nullptr;
 
@@ -109,7 +106,9 @@ struct Ui_rf_face {
     void setupUi(QDialog* rf_face);
 
     // Keeps the left column as wide as its widest page needs (texts change
+
     // with the language), plus room for the scroll bar.
+
     void fitLeftColumn();
 
 private:

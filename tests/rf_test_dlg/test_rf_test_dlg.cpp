@@ -36,7 +36,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QtTest>
-#include <algorithm>
 
 namespace {
 const QByteArray kLeEnd = QByteArray::fromHex("011f2000");
@@ -197,50 +196,11 @@ private Q_SLOTS:
         QCOMPARE(dlg->portNumCbx->count(), ports.size());
     }
 
-    // Start-up builds no widget twice: the boxes the form makes are the ones
-    // the panel keeps, each as tall as a plain box with its font and contents
-    // rules. The Sweep page's results view and board lists come when the page
-    // first shows, and showing it needs no wider column than the tab has.
-    void widgetsBuiltOnce() {
-        dlg = std::make_unique<RfTestDlg>();
-        dlg->setUsbBackend(hid_backend);
-        QMap<QString, QComboBox*> made;
-        for (QComboBox* box : dlg->findChildren<QComboBox*>())
-            made.insert(box->objectName(), box);
-        dlg->resize(900, 600);
-        dlg->show();
-        dlg->initFaceView();
+    // The Sweep page's results view and board lists come when the page first
+    // shows, and showing it needs no wider column than the tab has.
+    void sweepResultsWhenFirstShown() {
+        makePanel(false);
         RfSweepPage* page = dlg->sweepPage();
-        QList<QComboBox*> boxes = dlg->findChildren<QComboBox*>();
-        boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
-                                   [page](QComboBox* box) { return page->isAncestorOf(box); }),
-                    boxes.end());
-        QCOMPARE(boxes.size(), made.size());
-        int custom = 0;
-        for (QComboBox* box : boxes) {
-            QCOMPARE(made.value(box->objectName()), box);
-            if (!qobject_cast<MyQComboBox*>(box) && !qobject_cast<ExtendedComboBox*>(box))
-                continue;
-            ++custom;
-            QComboBox plain;
-            plain.setEditable(box->isEditable());
-            plain.setFont(box->font());
-            plain.setMinimumContentsLength(box->minimumContentsLength());
-            plain.setSizeAdjustPolicy(box->sizeAdjustPolicy());
-            for (int i = 0; i < box->count(); ++i)
-                plain.addItem(box->itemText(i));
-            // As wide as its entries need (not sized while still empty).
-            QVERIFY2(box->sizeHint().width() >= plain.sizeHint().width(), qPrintable(box->objectName()));
-            QComboBox plain_height;
-            plain_height.setFont(box->font());
-            plain_height.setMinimumContentsLength(box->minimumContentsLength());
-            plain_height.setSizeAdjustPolicy(box->sizeAdjustPolicy());
-            QVERIFY2(box->minimumHeight() == plain_height.sizeHint().height() &&
-                         box->maximumHeight() == box->minimumHeight(),
-                     qPrintable(box->objectName()));
-        }
-        QCOMPARE(custom, 12);
-
         QVERIFY(!page->resultsView() && page->links().isEmpty());
         QCOMPARE(page->start_bt->text(), gol.language->getStr(RF_SWEEP_START_STR));
         const int column = dlg->rfLeftScrollArea->minimumWidth();

@@ -43,7 +43,6 @@ PinoutListDlg::PinoutListDlg(PointoutDlg* panel_, QWidget* parent) : QWidget(par
     layout->addLayout(top);
     filterEdit = new QLineEdit(this);
     filterEdit->setObjectName(QStringLiteral("groupFilterEdit"));
-    filterEdit->setClearButtonEnabled(true);
     layout->addWidget(filterEdit);
     listWidget = new QListWidget(this);
     listWidget->setObjectName(QStringLiteral("listWidget"));
@@ -109,6 +108,10 @@ void PinoutListDlg::setInitFaceView(const QStringList& chip, int chip_type, cons
     connectList(true);
     setChipTypeItemView(chip, chip_type);
     connectBox(true);
+    // Here, when the tab first shows, not at start-up: the button's icon is
+    // looked up in the desktop's icon theme, which costs more than the
+    // whole tab on an X display.
+    filterEdit->setClearButtonEnabled(true);
     refalshView();
 }
 

@@ -48,7 +48,8 @@ QString rfSweepHidLabel(const HidDeviceInfo& info) {
     return QStringLiteral("HID ") + hidDeviceListText(info);
 }
 
-RfSweepPage::RfSweepPage(RfTestDlg* d, QWidget* results_parent) : QWidget(nullptr), dlg(d) {
+RfSweepPage::RfSweepPage(RfTestDlg* d, QWidget* results_parent_)
+    : QWidget(nullptr), dlg(d), results_parent(results_parent_) {
     setObjectName(QStringLiteral("rfSweepTab"));
     settings_path =
         QDir(QFileInfo(gol.face_cfg->fileName()).absolutePath()).filePath(RfSweepSettings::fileName());
@@ -60,8 +61,21 @@ RfSweepPage::RfSweepPage(RfTestDlg* d, QWidget* results_parent) : QWidget(nullpt
     clock->setInterval(kClockMs);
     connect(clock, &QTimer::timeout, this, &RfSweepPage::updateTime);
     buildPage();
-    buildResults(results_parent);
     loadSettings();
+}
+
+void RfSweepPage::ensureResultsView() {
+    if (results)
+        return;
+    buildResults(results_parent);
+    results->hide();
+    results_parent->layout()->addWidget(results);
+    loading = true;
+    chart_phy_box->setCurrentIndex(settings.chart_phy);
+    refreshLinks();
+    loading = false;
+    if (gol.language)
+        reflashTexts();
 }
 
 RfSweepPage::~RfSweepPage() {
@@ -185,10 +199,14 @@ void RfSweepPage::reflashTexts() {
             box->setItemText(0, str(RF_SWEEP_CHOOSE_BOARD_STR));
         box->setToolTip(box->currentText());
     }
-    setRunningView(isRunning());
     progress_label->setText(progressText());
     updateTime();
     verdict_label->setText(verdictText());
+    if (!results) {
+        start_bt->setText(str(RF_SWEEP_START_STR));
+        return;
+    }
+    setRunningView(isRunning());
     // Results view texts.
     chart_phy_box->parentWidget()
         ->findChild<QLabel*>(QStringLiteral("rfSweepChartPhyLabel"))
@@ -237,8 +255,11 @@ void RfSweepPage::loadSettings() {
     payload_box->setCurrentIndex(settings.payload);
     power_spin->setValue(settings.power);
     limit_edit->setText(settings.per_limit);
-    chart_phy_box->setCurrentIndex(settings.chart_phy);
-    refreshLinks();
+    // The results view and the board lists may come later (first show).
+    if (results) {
+        chart_phy_box->setCurrentIndex(settings.chart_phy);
+        refreshLinks();
+    }
     loading = false;
 }
 
@@ -258,7 +279,8 @@ void RfSweepPage::storeSettings() {
     settings.payload = payload_box->currentIndex();
     settings.power = power_spin->value();
     settings.per_limit = limit_edit->text().trimmed();
-    settings.chart_phy = chart_phy_box->currentIndex();
+    if (results)
+        settings.chart_phy = chart_phy_box->currentIndex();
     settings.save(settings_path);
 }
 
@@ -384,6 +406,7 @@ bool RfSweepPage::chooseBoard(QComboBox* box, QComboBox* baud_box, RfSweepBoardC
 }
 
 void RfSweepPage::onStartClicked() {
+    ensureResultsView();
     if (isRunning()) {
         run->stop();
         start_bt->setEnabled(false); // until the boards are idle

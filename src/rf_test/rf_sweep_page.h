@@ -36,13 +36,20 @@ QString rfSweepHidLabel(const HidDeviceInfo& info);
 // lmq-rf per. The page (settings, Start/Stop, progress, verdict) sits among
 // the test pages; its results (chart and table) take the place of the logs
 // while the page is shown. Settings are kept in RfSweepSettings' file.
+// The results view and the board lists come when the page first shows
+// (ensureResultsView); the page itself is built at once, as the tab's
+// column is as wide as its widest page.
 class RfSweepPage : public QWidget {
     Q_OBJECT
 public:
-    // results_parent: where the results view goes (the tab's right column).
+    // results_parent: where the results view goes (the tab's right column,
+    // added to its layout hidden).
     RfSweepPage(RfTestDlg* dlg, QWidget* results_parent);
     ~RfSweepPage() override;
 
+    // Builds the results view and lists the boards, once; until then the
+    // results widgets below are null and the board lists empty.
+    void ensureResultsView();
     QWidget* resultsView() const { return results; }
     void reflashTexts();
     // Lists the boards afresh and selects the chosen ones where they are
@@ -119,6 +126,7 @@ private:
     QString limitText() const;
 
     RfTestDlg* dlg;
+    QWidget* results_parent;
     QWidget* results = nullptr;
     RfSweepRun* run = nullptr;
     QTimer* clock = nullptr;

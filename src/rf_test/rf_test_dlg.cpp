@@ -127,7 +127,6 @@ void RfTestDlg::initFaceView() {
 void RfTestDlg::initSweepPage() {
     sweep_page = new RfSweepPage(this, rfRightWidget);
     rfTestModeTab->addTab(sweep_page, gol.language ? gol.language->getStr(RF_SWEEP_STR) : QString());
-    rfRightWidget->layout()->addWidget(sweep_page->resultsView());
     connect(sweep_page, &RfSweepPage::message, this, &RfTestDlg::showMessage);
     connect(sweep_page, &RfSweepPage::runningChanged, this, [this] {
         setRfTestEnable();
@@ -135,10 +134,14 @@ void RfTestDlg::initSweepPage() {
     });
     // The sweep's results take the place of the logs while its page shows.
     // The connection pages stay, so the page switcher never moves (the left
-    // column scrolls when the sweep's settings need more height).
+    // column scrolls when the sweep's settings need more height). The
+    // results view is built when the page first shows.
     auto show_results = [this](int idx) {
         const bool sweep = idx == kSweepPageIndex;
-        sweep_page->resultsView()->setVisible(sweep);
+        if (sweep)
+            sweep_page->ensureResultsView();
+        if (QWidget* results = sweep_page->resultsView())
+            results->setVisible(sweep);
         rfLogTabWidget->setVisible(!sweep);
     };
     connect(rfTestModeTab, &QTabWidget::currentChanged, this, show_results);

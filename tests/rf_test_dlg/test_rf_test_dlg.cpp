@@ -8,6 +8,7 @@
 #include "main_face/gui_init.h"
 #include "rf_test/rf_carrier_test.h"
 #include "rf_test/rf_rx_test.h"
+#include "rf_test/rf_sweep_page.h"
 #include "rf_test/rf_test_dlg.h"
 #include "rf_test/rf_test_dlg_log.h"
 #include "rf_test/rf_tx_test.h"
@@ -195,6 +196,25 @@ private Q_SLOTS:
         QCOMPARE(dlg->portNumCbx->count(), ports.size());
     }
 
+    // The Sweep page's results view and board lists come when the page first
+    // shows, and showing it needs no wider column than the tab has.
+    void sweepResultsWhenFirstShown() {
+        makePanel(false);
+        RfSweepPage* page = dlg->sweepPage();
+        QVERIFY(!page->resultsView() && page->links().isEmpty());
+        QCOMPARE(page->start_bt->text(), gol.language->getStr(RF_SWEEP_START_STR));
+        const int column = dlg->rfLeftScrollArea->minimumWidth();
+        dlg->rfTestModeTab->setCurrentIndex(RfTestDlg::kSweepPageIndex);
+        QVERIFY(!page->resultsView()->isHidden());
+        QVERIFY(dlg->rfLogTabWidget->isHidden());
+        QCOMPARE(page->save_csv_bt->text(), gol.language->getStr(RF_SWEEP_SAVE_CSV_STR));
+        dlg->fitLeftColumn();
+        QCOMPARE(dlg->rfLeftScrollArea->minimumWidth(), column);
+        dlg->rfTestModeTab->setCurrentIndex(0);
+        QVERIFY(page->resultsView()->isHidden());
+        QVERIFY(!dlg->rfLogTabWidget->isHidden());
+    }
+
     // Text that is no entry, typed into a filtering box and confirmed with
     // Enter, adds no entry and leaves the stored choices as they were.
     void typedGarbageLeavesChoices() {
@@ -235,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(gol.face_cfg->intCfg(QStringLiteral("RF_SERIAL_STOP_BITS")), 2);
         openPort();
         for (QComboBox* box :
-             {dlg->portNumCbx, dlg->portRateCbx, dlg->portCkBitCbx, dlg->portDataBitCbx, dlg->portStopBitCbx})
+             std::initializer_list<QComboBox*>{dlg->portNumCbx, dlg->portRateCbx, dlg->portCkBitCbx,
+                                               dlg->portDataBitCbx, dlg->portStopBitCbx})
             QVERIFY(!box->isEnabled());
         QCOMPARE(dlg->statusCode(), 1);
         QCOMPARE(dlg->statusText(), QStringLiteral("Ready!"));

@@ -95,7 +95,9 @@ template <typename Take> SerialReadResult SerialPortCtrl::readWhen(double timeou
         }
         if (!direct && may_direct && directReadPossible()) {
             direct = direct_reader = true;
-            to_pull = true;
+            // A read that may wait starts with the poll, which returns at
+            // once for bytes already there; one without a time-out looks.
+            to_pull = Clock::now() >= deadline;
             revents = 0;
         }
         if (direct && to_pull) {

@@ -647,8 +647,16 @@ void TestSerialPortLink::unplugDuringRead() {
         ++calls;
     });
     QVERIFY(openLink());
-    QVERIFY(pty->write(hex("01 02 03")));
-    QCOMPARE(link->read(3, 2.0).data, hex("01 02 03"));
+    {
+        // The bytes come in pieces while the read waits: the port thread,
+        // woken by one of them, finds the line taken and rests.
+        std::thread board([&] {
+            QThread::msleep(50);
+            pty->writeParts({hex("01"), hex("02"), hex("03"), hex("04"), hex("05")}, 20);
+        });
+        QCOMPARE(link->read(5, 2.0).data, hex("01 02 03 04 05"));
+        board.join();
+    }
     std::thread unplug([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(reading ? 200 : 0));
         pty->close();

@@ -162,7 +162,8 @@ public:
     void setRxOverflowCallBack(std::function<void(qint64 dropped)> call_back);
 
     // Reads take what they return from the buffer. A time-out of 0 (or less)
-    // makes exactly one look.
+    // makes exactly one look. These calls all see every byte received up to
+    // the call, also bytes the port thread has not yet moved to the buffer.
     SerialReadResult read(int size, double timeout_s = 0.1);
     SerialReadResult readAt(const QByteArray& head, int size, double timeout_s = 0.1);
     SerialReadResult readAll();

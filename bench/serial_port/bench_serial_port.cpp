@@ -1,7 +1,9 @@
 // Round-trip latency of the serial link against a board that answers at
 // once, beside the raw pseudo-terminal round trip measured in the same run
 // (target: the link's median at most 1.2 x the raw median), and the CPU an
-// open idle link costs.
+// open idle link costs. A third line runs the link against the raw line's
+// lean echo peer instead of the simulated board, which tells the link's own
+// cost from the board simulator's.
 //   bench_serial_port [round trips] [--reference file.c]
 // With --reference, a C program of the same measurement is also built with
 // cc and run, and its line printed.
@@ -86,6 +88,7 @@ public:
         if (master >= 0)
             ::close(master);
     }
+    QString slavePath() const { return master >= 0 ? QString::fromLocal8Bit(ptsname(master)) : QString(); }
     bool trip(const char* cmd) {
         if (::write(slave, cmd, 7) != 7)
             return false;
@@ -176,9 +179,15 @@ int main(int argc, char** argv) {
     board.startResponder(answer);
     SerialPortCtrl link;
     link.setPortNum(board.portName());
-    RawPty raw;
-    if (!link.open() || !raw.open()) {
+    RawPty raw, echo;
+    SerialPortCtrl echo_link;
+    if (!link.open() || !raw.open() || !echo.open()) {
         std::fprintf(stderr, "cannot open the link\n");
+        return 1;
+    }
+    echo_link.setPortNum(echo.slavePath());
+    if (!echo_link.open()) {
+        std::fprintf(stderr, "cannot open the link on the echo peer\n");
         return 1;
     }
 
@@ -186,15 +195,18 @@ int main(int argc, char** argv) {
     const char raw_cmd[7] = {1, 0x1f, 0x20, 3, 0, 0x25, 0};
     auto linkTrip = [&] { return link.send(cmd) && link.read(7, 1.0).ok; };
     auto rawTrip = [&] { return raw.trip(raw_cmd); };
-    Sample warm, ours, bare;
+    auto echoTrip = [&] { return echo_link.send(cmd) && echo_link.read(7, 1.0).ok; };
+    Sample warm, ours, bare, on_echo;
     measure(warm, 100, linkTrip);
     measure(warm, 100, rawTrip);
+    measure(warm, 100, echoTrip);
     // Interleaved blocks, so both see the same load on a shared machine.
     bench::printLoad("before:");
     const int block = 250;
     for (int done = 0; done < rounds; done += block) {
         measure(bare, block, rawTrip);
         measure(ours, block, linkTrip);
+        measure(on_echo, block, echoTrip);
     }
     std::printf("round trip, 7-byte command + 7-byte reply, %d trips each, interleaved in blocks of %d:\n",
                 rounds, block);
@@ -203,6 +215,10 @@ int main(int argc, char** argv) {
     const double ratio = percentile(ours.us, 0.5) / percentile(bare.us, 0.5);
     std::printf("  link / raw (medians): %.2f x (target <= 1.2)   %s\n", ratio,
                 ratio <= 1.2 ? "ok" : "MISSED");
+    on_echo.print("link on the raw echo peer");
+    std::printf("  link on the echo peer / raw (medians): %.2f x (the link's own cost, without the board "
+                "simulator's)\n",
+                percentile(on_echo.us, 0.5) / percentile(bare.us, 0.5));
     std::printf("  (process CPU covers both ends: the board or echo thread runs in this process)\n");
     bench::printLoad("after:");
     if (!reference.isEmpty())
@@ -215,5 +231,6 @@ int main(int argc, char** argv) {
     const double idle = bench::processCpuMs() - idle0;
     std::printf("idle open link: %.3f ms CPU over 2 s (%.4f %% of one core)\n", idle, idle / 2000.0 * 100.0);
     link.close();
-    return ours.failures == 0 && bare.failures == 0 ? 0 : 2;
+    echo_link.close();
+    return ours.failures == 0 && bare.failures == 0 && on_echo.failures == 0 ? 0 : 2;
 }

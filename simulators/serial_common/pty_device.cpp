@@ -252,8 +252,8 @@ QByteArray PtyDevice::takeFromMaster(int max_bytes) {
             out.append(chunk, int(n));
         else if (n < 0 && errno == EINTR)
             continue;
-        else
-            break; // EAGAIN: nothing more waiting
+        if (n < ssize_t(sizeof chunk))
+            break; // short or EAGAIN: nothing more waiting (no read just to hear EAGAIN)
     }
     return out;
 }
@@ -279,7 +279,8 @@ QByteArray PtyDevice::readSome(int timeout_ms) {
     std::lock_guard<std::mutex> lock(read_mutex);
     QByteArray got = read_backlog;
     read_backlog.clear();
-    got.append(takeFromMaster(1 << 20));
+    // The poll returns at once for bytes already there, so a board waiting
+    // for its next command makes no read that only says "nothing yet".
     if (got.isEmpty() && waitReadable(timeout_ms))
         got.append(takeFromMaster(1 << 20));
     return got;

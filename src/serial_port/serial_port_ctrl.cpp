@@ -3,10 +3,13 @@
 #include "platform/platform.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,14 +27,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Clock::time_point deadlineAfter(double timeout_s) {
-    if (!(timeout_s > 0))
-        return Clock::now();
-    // Cap absurd time-outs so the clock arithmetic cannot overflow.
-    const double capped = timeout_s < 1e7 ? timeout_s : 1e7;
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(capped));
-}
 
 std::mutex& virtualDirMutex() {
     static std::mutex m;
@@ -158,9 +153,34 @@ QString SerialPortFind::virtualPortOwnerFile(const QString& link) {
 // ---------------------------------------------------------------------------
 // SerialPortWorker: owns the QSerialPort; every member runs on the port thread.
 
+namespace {
+// Calls a function whenever its descriptor can be read.
+class RxNotifier : public QSocketNotifier {
+public:
+    RxNotifier(qintptr fd, std::function<void()> on_readable)
+        : QSocketNotifier(fd, QSocketNotifier::Read), readable(std::move(on_readable)) {}
+
+protected:
+    bool event(QEvent* e) override {
+        const bool done = QSocketNotifier::event(e);
+        if (done && (e->type() == QEvent::SockAct || e->type() == QEvent::SockClose))
+            readable();
+        return done;
+    }
+
+private:
+    std::function<void()> readable;
+};
+} // namespace
+
 class SerialPortWorker : public QObject {
 public:
-    explicit SerialPortWorker(SerialPortCtrl* owner) : ctrl(owner) {}
+    explicit SerialPortWorker(SerialPortCtrl* owner) : ctrl(owner), rest_timer(new QTimer(this)) {
+        rest_timer->setSingleShot(true);
+        rest_timer->setTimerType(Qt::PreciseTimer);
+        rest_timer->setInterval(int(SerialPortCtrl::RX_THREAD_CK_WAIT * 1000));
+        QObject::connect(rest_timer, &QTimer::timeout, this, [this] { onRestOver(); });
+    }
 
     bool doOpen(const SerialPortCtrl::Params& p);
     bool doClose();
@@ -172,15 +192,27 @@ public:
         port.reset();
     }
     bool portOpen() const { return port && port->isOpen(); }
+    // A reading thread saw the device go.
+    void onReaderLost() { onError(QSerialPort::ResourceError); }
 
 private:
     void createPort();
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void handleLoss();
+    // Direct reception: our own notifier, reading under the receive lock,
+    // stands in for the library's.
+    bool startDirectReception();
+    void stopDirectReception();
+    void onDescriptorReadable();
+    void onRestOver();
 
     SerialPortCtrl* ctrl;
     std::unique_ptr<QSerialPort> port;
+    std::unique_ptr<QSocketNotifier> rx_notifier;
+    // While a direct reader has the descriptor the notifier rests, and is
+    // woken by this timer once the reader is gone.
+    QTimer* rest_timer;
     bool armed = false; // loss detection is live only between open and close
     bool lost = false;  // one loss per open: later errors of the same loss are ignored
 };
@@ -214,12 +246,14 @@ bool SerialPortWorker::doOpen(const SerialPortCtrl::Params& p) {
     port->setDataTerminalReady(true);
     port->setRequestToSend(true);
     port->clearError();
-    ctrl->clearRxBuffer();
+    ctrl->dropRxBuffer();
     lost = false;
     armed = true;
     ctrl->setWriteHandle(port->handle());
+    const bool direct = startDirectReception();
     ctrl->open_flag = true;
-    onReadyRead(); // bytes that came with the open
+    if (!direct)
+        onReadyRead(); // bytes that came with the open
     return true;
 }
 
@@ -229,10 +263,86 @@ bool SerialPortWorker::doClose() {
     armed = false;
     ctrl->open_flag = false;
     ctrl->setWriteHandle(-1); // waits for a send in progress to end
+    stopDirectReception();    // waits for a direct reader to let go
     port->close();
     port->clearError();
-    ctrl->clearRxBuffer();
+    ctrl->dropRxBuffer();
     return true;
+}
+
+#ifdef Q_OS_UNIX
+// The library reads the port through a read notifier of its own, outside
+// the receive lock, so its reads and a direct reader's could interleave out
+// of order. Its notifier is therefore switched off for as long as the port
+// is open (only reads through the library would switch it on again, and
+// this link makes none), and ours, which reads under the lock, takes over.
+// Should the library's notifier not be found as expected, the library keeps
+// reading and readers wait for the port thread as before.
+bool SerialPortWorker::startDirectReception() {
+    const qintptr fd = port->handle();
+    QSocketNotifier* theirs = nullptr;
+    for (QSocketNotifier* n : port->findChildren<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (n->type() != QSocketNotifier::Read || !n->isEnabled() || n->socket() != fd)
+            continue;
+        if (theirs) { // not the one notifier expected
+            theirs = nullptr;
+            break;
+        }
+        theirs = n;
+    }
+    if (!theirs || fd < 0) {
+        std::fprintf(stderr, "serial: %s is read through the port thread only\n",
+                     qPrintable(port->portName()));
+        return false;
+    }
+    theirs->setEnabled(false);
+    rx_notifier = std::make_unique<RxNotifier>(fd, [this] { onDescriptorReadable(); });
+    ctrl->setReadHandle(int(fd));
+    return true;
+}
+#else
+bool SerialPortWorker::startDirectReception() {
+    return false;
+}
+#endif
+
+void SerialPortWorker::stopDirectReception() {
+    ctrl->setReadHandle(-1);
+    rest_timer->stop();
+    rx_notifier.reset();
+}
+
+void SerialPortWorker::onDescriptorReadable() {
+    switch (ctrl->pullOnPortThread()) {
+    case SerialPortCtrl::PortRead::Free:
+        return;
+    case SerialPortCtrl::PortRead::Busy: // the direct reader takes the bytes
+        rx_notifier->setEnabled(false);
+        rest_timer->start();
+        return;
+    case SerialPortCtrl::PortRead::Lost:
+        rx_notifier->setEnabled(false);
+        onError(QSerialPort::ResourceError);
+        return;
+    case SerialPortCtrl::PortRead::Off: // lost, seen by a reader
+        rx_notifier->setEnabled(false);
+        return;
+    }
+}
+
+void SerialPortWorker::onRestOver() {
+    if (!rx_notifier)
+        return;
+    switch (ctrl->portThreadMayRead()) {
+    case SerialPortCtrl::PortRead::Busy:
+        rest_timer->start();
+        return;
+    case SerialPortCtrl::PortRead::Free:
+        rx_notifier->setEnabled(true); // fires at once for bytes that came meanwhile
+        return;
+    default:
+        return;
+    }
 }
 
 bool SerialPortWorker::doSend(const QByteArray& data, double char_time) {
@@ -295,9 +405,15 @@ SerialPortCtrl::SerialPortCtrl()
     port_thread->setObjectName("port_rx_thread");
     worker->moveToThread(port_thread.get());
     calcTime();
+    openWakePipe(); // without it, readers wait for the port thread
 }
 
 SerialPortCtrl::~SerialPortCtrl() {
+    stopPortThread();
+    closeWakePipe();
+}
+
+void SerialPortCtrl::stopPortThread() {
     {
         std::lock_guard<std::mutex> lock(thread_mutex);
         if (!thread_started)
@@ -529,6 +645,12 @@ void SerialPortCtrl::setSerialDisconnectCallBack(std::function<void()> call_back
     disconnect_callback = std::move(call_back);
 }
 
+void SerialPortCtrl::reportLossFromReader() {
+    SerialPortWorker* w = worker.get();
+    QMetaObject::invokeMethod(
+        w, [w] { w->onReaderLost(); }, Qt::QueuedConnection);
+}
+
 void SerialPortCtrl::onDeviceLost() {
     std::function<void()> cb;
     {
@@ -542,137 +664,4 @@ void SerialPortCtrl::onDeviceLost() {
     } catch (...) {
         // A failing callback must not end the port thread.
     }
-}
-
-// ---------------------------------------------------------------------------
-// SerialPortCtrl: receive buffer
-
-void SerialPortCtrl::appendRx(const QByteArray& bytes) {
-    qint64 report_dropped = 0;
-    {
-        std::lock_guard<std::mutex> lock(rx_mutex);
-        rx_buffer.append(bytes);
-        // A board that streams while nobody reads must not grow the buffer
-        // for as long as the port stays open.
-        const int excess = rx_buffer.size() - kRxBufferLimit;
-        if (excess > 0) {
-            rx_buffer.remove(0, excess);
-            if (!rx_overflowing)
-                report_dropped = excess;
-            rx_overflowing = true;
-        }
-        ++rx_generation;
-    }
-    rx_cond.notify_all();
-    if (report_dropped > 0) {
-        std::function<void(qint64)> cb;
-        {
-            std::lock_guard<std::mutex> lock(callback_mutex);
-            cb = overflow_callback;
-        }
-        if (cb)
-            cb(report_dropped);
-    }
-}
-
-void SerialPortCtrl::setRxOverflowCallBack(std::function<void(qint64)> call_back) {
-    std::lock_guard<std::mutex> lock(callback_mutex);
-    overflow_callback = std::move(call_back);
-}
-
-// Both reads wait the same way: try the buffer, and until the deadline sleep
-// until bytes arrive, then try again.
-template <typename Take> SerialReadResult SerialPortCtrl::readWhen(double timeout_s, Take take) {
-    const Clock::time_point deadline = deadlineAfter(timeout_s);
-    std::unique_lock<std::mutex> lock(rx_mutex);
-    for (;;) {
-        QByteArray data;
-        if (take(data))
-            return {true, data};
-        if (Clock::now() >= deadline)
-            return {};
-        const quint64 seen = rx_generation;
-        rx_cond.wait_until(lock, deadline, [&] { return rx_generation != seen; });
-    }
-}
-
-SerialReadResult SerialPortCtrl::read(int size, double timeout_s) {
-    if (size <= 0)
-        return {};
-    return readWhen(timeout_s, [&](QByteArray& data) {
-        if (rx_buffer.size() < size)
-            return false;
-        data = rx_buffer.left(size);
-        rx_buffer.remove(0, size);
-        return true;
-    });
-}
-
-bool SerialPortCtrl::scanFrame(const QByteArray& head, int size, QByteArray& frame) {
-    const int n = rx_buffer.size();
-    const char* buf = rx_buffer.constData();
-    for (int i = 0; i < n; ++i) {
-        if (buf[i] != head.at(0))
-            continue;
-        // A head cut off by the end of the buffer counts as a match.
-        const int cmp = std::min(head.size(), n - i);
-        if (std::memcmp(buf + i, head.constData(), cmp) != 0)
-            continue;
-        if (n - i >= size) {
-            frame = rx_buffer.mid(i, size);
-            rx_buffer.remove(0, i + size);
-            return true;
-        }
-        rx_buffer.remove(0, i); // keep the incomplete frame
-        return false;
-    }
-    rx_buffer.clear(); // nothing here can start a frame
-    return false;
-}
-
-SerialReadResult SerialPortCtrl::readAt(const QByteArray& head, int size, double timeout_s) {
-    if (head.isEmpty() || size <= 0 || head.size() > size)
-        return {};
-    return readWhen(timeout_s, [&](QByteArray& frame) {
-        return rx_buffer.size() >= size && scanFrame(head, size, frame);
-    });
-}
-
-SerialReadResult SerialPortCtrl::readAll() {
-    std::lock_guard<std::mutex> lock(rx_mutex);
-    if (rx_buffer.isEmpty())
-        return {};
-    SerialReadResult r{true, rx_buffer};
-    rx_buffer.clear();
-    rx_overflowing = false;
-    return r;
-}
-
-void SerialPortCtrl::clearRxBuffer() {
-    std::lock_guard<std::mutex> lock(rx_mutex);
-    rx_buffer.clear();
-    rx_overflowing = false;
-}
-
-int SerialPortCtrl::rxBufferSize() {
-    std::lock_guard<std::mutex> lock(rx_mutex);
-    return rx_buffer.size();
-}
-
-void SerialPortCtrl::clearRxBufferTo(const QByteArray& val_list) {
-    std::lock_guard<std::mutex> lock(rx_mutex);
-    if (val_list.isEmpty() || rx_buffer.size() < val_list.size())
-        return;
-    const int idx = rx_buffer.indexOf(val_list);
-    if (idx > 0)
-        rx_buffer.remove(0, idx);
-}
-
-void SerialPortCtrl::clearRxTailTo(const QByteArray& val_list) {
-    std::lock_guard<std::mutex> lock(rx_mutex);
-    if (val_list.isEmpty() || rx_buffer.size() < val_list.size())
-        return;
-    const int idx = rx_buffer.lastIndexOf(val_list);
-    if (idx > 0)
-        rx_buffer.remove(0, idx);
 }

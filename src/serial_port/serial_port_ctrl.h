@@ -28,9 +28,23 @@
 // any other thread are carried out on that thread and return its real
 // result. send writes from the calling thread straight to the open port
 // (one sender at a time; a close waits for a send in progress), so a
-// command costs no thread hand-over. Received bytes are taken as soon as the OS reports them; waiting
-// readers sleep on a condition variable. The receive lock guards the receive
-// buffer and nothing else.
+// command costs no thread hand-over. The receive lock guards the receive
+// buffer and the reading of the port's descriptor.
+//
+// Reception. On Unix the descriptor is read by whichever thread waits for
+// bytes: a read that the buffer cannot serve yet makes its caller the
+// direct reader, which polls the descriptor itself until the deadline and
+// moves every byte it reads into the buffer (bytes beyond the reply stay
+// there for the next read), so a reply costs no thread wake-up. Meanwhile
+// the port thread leaves the descriptor alone; while nobody waits it takes
+// received bytes into the buffer within RX_THREAD_CK_WAIT, so streams,
+// unsolicited bytes and a lost device are seen without a reader. One
+// direct reader at a time; further readers sleep on a condition variable
+// and take over when it leaves. A close wakes the direct reader and waits
+// until it has let go of the descriptor. Without direct reception (another
+// platform, or a serial library that does not let its own reader be
+// paused) the port thread takes every byte and readers sleep on the
+// condition variable.
 //
 // Device loss. A read or resource error while the port is open (an unplugged
 // adapter, a pseudo-terminal whose peer closed) is a loss: the disconnect
@@ -40,6 +54,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -139,14 +154,16 @@ public:
     // empty function removes it.
     void setSerialDisconnectCallBack(std::function<void()> call_back);
     // The receive buffer keeps at most kRxBufferLimit bytes; beyond that the
-    // oldest bytes are dropped. The callback (port thread, no widgets) gets
-    // the number of bytes dropped by the append that started an overflow:
-    // once per overflow, until the buffer is emptied again.
+    // oldest bytes are dropped. The callback (port thread or the thread of a
+    // read, no widgets) gets the number of bytes dropped by the append that
+    // started an overflow: once per overflow, until the buffer is emptied
+    // again.
     static constexpr int kRxBufferLimit = 4 << 20;
     void setRxOverflowCallBack(std::function<void(qint64 dropped)> call_back);
 
     // Reads take what they return from the buffer. A time-out of 0 (or less)
-    // makes exactly one look.
+    // makes exactly one look. These calls all see every byte received up to
+    // the call, also bytes the port thread has not yet moved to the buffer.
     SerialReadResult read(int size, double timeout_s = 0.1);
     SerialReadResult readAt(const QByteArray& head, int size, double timeout_s = 0.1);
     SerialReadResult readAll();
@@ -171,9 +188,16 @@ private:
     // Called on the port thread.
     void appendRx(const QByteArray& bytes);
     void onDeviceLost();
+    // Receive lock held: adds bytes to the buffer, keeping it within the
+    // limit; an overflow to report is kept in overflow_pending.
+    void appendLocked(const QByteArray& bytes);
+    // Calls the overflow callback for a pending overflow; no lock held.
+    void reportOverflow(qint64 dropped);
     // Runs fn on the port thread and returns its result.
     bool runOnPortThread(const std::function<bool()>& fn);
     void ensureThreadStarted();
+    // Releases the port on its thread, then ends and joins the thread.
+    void stopPortThread();
     // Waits until take (called with the receive lock held) hands out bytes,
     // or until the time-out.
     template <typename Take> SerialReadResult readWhen(double timeout_s, Take take);
@@ -183,6 +207,37 @@ private:
     bool writeDirect(const QByteArray& data, double char_time);
     // One pass of readAt over the buffer; lock held by the caller.
     bool scanFrame(const QByteArray& head, int size, QByteArray& frame);
+
+    // Direct reception (see Reception above).
+    enum class PortRead { Free, Busy, Off, Lost };
+    // Port thread, at open and close. A close wakes the direct reader and
+    // waits until it has let go of the descriptor.
+    void setReadHandle(int fd);
+    // Port thread: whether it may read the descriptor now (Busy: a direct
+    // reader has it; Off: none, or the device is lost).
+    PortRead portThreadMayRead();
+    // Port thread: takes what the OS holds into the buffer and wakes
+    // waiting readers, unless it may not read (Busy, Off); Lost when the
+    // device is gone.
+    PortRead pullOnPortThread();
+    // Lock held from here on: a read may take the descriptor.
+    bool directReadPossible() const;
+    // Moves what the OS holds for the port into the buffer. revents: what
+    // a poll already told of the descriptor, 0 to ask. -1 when the device
+    // is lost (the descriptor is then given up), else the bytes moved.
+    int pullLocked(short revents);
+    // Sleeps (lock released) until the descriptor can be read, the wake
+    // pipe rings or the deadline passes: the descriptor's poll events, or
+    // -1 when the descriptor was given up meanwhile.
+    int waitDescriptor(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline);
+    // No lock held: what the OS holds joins the buffer (when no direct
+    // reader has the descriptor), as the port thread may be resting.
+    void catchUp();
+    void dropRxBuffer(); // the buffer only, not what the OS holds
+    bool openWakePipe();
+    void closeWakePipe();
+    // A reader saw the device go: the port thread handles the loss.
+    void reportLossFromReader();
 
     mutable std::mutex param_mutex;
     Params param;
@@ -198,6 +253,10 @@ private:
     QByteArray rx_buffer;
     quint64 rx_generation = 0;   // bumped on every append, wakes waiting readers
     bool rx_overflowing = false; // bytes were dropped since the buffer was last emptied
+    qint64 overflow_pending = 0; // dropped bytes not yet reported to the callback
+    int read_fd = -1;            // descriptor of direct reception; -1: none
+    bool direct_reader = false;  // a waiting read polls read_fd itself
+    int wake_pipe[2] = {-1, -1}; // a close rings it to end the direct reader's poll
 
     std::mutex callback_mutex;
     std::function<void()> disconnect_callback;

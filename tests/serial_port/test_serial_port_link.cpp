@@ -81,6 +81,14 @@ private Q_SLOTS:
     void receiveBufferCapped();
     void deviceLoss_data();
     void deviceLoss();
+
+    void replyInPieces_data();
+    void replyInPieces();
+    void streamNeitherLostNorReordered();
+    void nextReaderTakesOver();
+    void closeEndsWaitingRead();
+    void unplugDuringRead_data();
+    void unplugDuringRead();
     void virtualPortListed();
     void virtualPortOwnership();
 };
@@ -499,6 +507,177 @@ void TestSerialPortLink::deviceLoss() {
         QCOMPARE(link->rxBufferSize(), 0);
         closed_ok = false;
     }
+}
+
+// A waiting read takes the reply off the line itself: however the board
+// delivers it, the read gets exactly its bytes, and what follows stays for
+// the next read.
+void TestSerialPortLink::replyInPieces_data() {
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<int>("gap_ms");
+    const QByteArray reply = hex("04 0E 04 01 03 0C 00");
+    QTest::newRow("whole") << QList<QByteArray>{reply} << 0;
+    QTest::newRow("byte by byte, with gaps")
+        << QList<QByteArray>{hex("04"), hex("0E"), hex("04"), hex("01"), hex("03"), hex("0C"), hex("00")}
+        << 15;
+    QTest::newRow("split, next event in the last piece")
+        << QList<QByteArray>{hex("04 0E 04"), hex("01 03 0C 00 04 FF 02")} << 40;
+    QTest::newRow("next event in the same write") << QList<QByteArray>{reply + hex("04 FF 02")} << 0;
+}
+
+void TestSerialPortLink::replyInPieces() {
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(int, gap_ms);
+    QVERIFY(openLink());
+    QByteArray all;
+    for (const QByteArray& p : parts)
+        all += p;
+    for (int round = 0; round < 3; ++round) { // also after the port thread has rested
+        QVERIFY(link->send(hex("01 03 0C 00")));
+        QCOMPARE(pty->read(4, 2000), hex("01 03 0C 00"));
+        std::thread board([&] { pty->writeParts(parts, gap_ms); });
+        const SerialReadResult r = link->read(7, 3.0);
+        board.join();
+        QVERIFY(r.ok);
+        QCOMPARE(r.data, all.left(7));
+        const QByteArray rest = all.mid(7);
+        if (!rest.isEmpty())
+            QCOMPARE(link->read(rest.size(), 1.0).data, rest);
+        QCOMPARE(link->rxBufferSize(), 0);
+    }
+}
+
+// The port thread and the reading threads share the line: whoever takes
+// bytes off it, they reach the buffer once each and in order.
+void TestSerialPortLink::streamNeitherLostNorReordered() {
+    QVERIFY(openLink());
+    QByteArray stream;
+    for (int i = 0; stream.size() < 300000; ++i)
+        stream.append(QByteArray::number(i)).append(',');
+    std::thread board([&] {
+        for (int at = 0; at < stream.size(); at += 997) {
+            pty->write(stream.mid(at, 997));
+            if (at % 16 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    QByteArray got;
+    const int sizes[] = {1, 7, 250, 3000, 40000};
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; got.size() < stream.size() && t.elapsed() < 20000; ++i) {
+        const int want = std::min(sizes[i % 5], int(stream.size() - got.size()));
+        SerialReadResult r;
+        if (i % 7 == 3)
+            r = link->readAll();
+        else if (i % 11 == 5)
+            QThread::msleep(2); // the port thread takes over meanwhile
+        else
+            r = link->read(want, i % 3 == 0 ? 0.0 : 0.05);
+        got += r.data;
+    }
+    board.join();
+    int first_diff = 0;
+    while (first_diff < std::min(got.size(), stream.size()) && got.at(first_diff) == stream.at(first_diff))
+        ++first_diff;
+    QVERIFY2(got == stream, qPrintable(QString("got %1 of %2 bytes, first difference at %3")
+                                           .arg(got.size())
+                                           .arg(stream.size())
+                                           .arg(first_diff)));
+}
+
+// A read that waits while another read has the line gets its bytes as soon
+// as they come: the line passes to it when the first read ends.
+void TestSerialPortLink::nextReaderTakesOver() {
+    QVERIFY(openLink());
+    SerialReadResult first, second;
+    qint64 second_ms = 0;
+    std::thread a([&] { first = link->read(7, 3.0); });
+    QThread::msleep(50);
+    std::thread b([&] {
+        QElapsedTimer t;
+        t.start();
+        second = link->read(3, 3.0);
+        second_ms = t.elapsed();
+    });
+    QThread::msleep(50);
+    QVERIFY(pty->write(hex("04 0E 04 01 03 0C 00")));
+    QThread::msleep(200);
+    QVERIFY(pty->write(hex("AA BB CC")));
+    a.join();
+    b.join();
+    QCOMPARE(first.data, hex("04 0E 04 01 03 0C 00"));
+    QCOMPARE(second.data, hex("AA BB CC"));
+    QVERIFY2(second_ms < 1500, qPrintable(QString("second read took %1 ms").arg(second_ms)));
+}
+
+// A close from another thread does not wait for a read in progress to time
+// out, and leaves the port free to open again.
+void TestSerialPortLink::closeEndsWaitingRead() {
+    QVERIFY(openLink());
+    SerialReadResult r{true, {}};
+    std::thread reader([&] { r = link->read(7, 1.5); });
+    QThread::msleep(200);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(link->close());
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString("close took %1 ms").arg(t.elapsed())));
+    reader.join();
+    QVERIFY(!r.ok);
+    QVERIFY(link->open());
+    QVERIFY(pty->write(hex("01 02 03 04 05 06 07")));
+    QCOMPARE(link->read(7, 2.0).data, hex("01 02 03 04 05 06 07"));
+}
+
+// Unplugged while a read waits, or while nobody reads after a read: the
+// loss is handled once, on the port thread, the read fails by its time-out,
+// and the process stays idle.
+void TestSerialPortLink::unplugDuringRead_data() {
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("during a read") << true;
+    QTest::newRow("idle after a read") << false;
+}
+
+void TestSerialPortLink::unplugDuringRead() {
+    QFETCH(bool, reading);
+    std::atomic<int> calls{0};
+    std::atomic<bool> on_port_thread{false};
+    link->setSerialDisconnectCallBack([&] {
+        on_port_thread = QThread::currentThread()->objectName() == "port_rx_thread";
+        ++calls;
+    });
+    QVERIFY(openLink());
+    {
+        // The bytes come in pieces while the read waits: the port thread,
+        // woken by one of them, finds the line taken and rests.
+        std::thread board([&] {
+            QThread::msleep(50);
+            pty->writeParts({hex("01"), hex("02"), hex("03"), hex("04"), hex("05")}, 20);
+        });
+        QCOMPARE(link->read(5, 2.0).data, hex("01 02 03 04 05"));
+        board.join();
+    }
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(reading ? 200 : 0));
+        pty->close();
+    });
+    QElapsedTimer t;
+    t.start();
+    const SerialReadResult r = reading ? link->read(7, 1.0) : SerialReadResult{};
+    const qint64 took = t.elapsed();
+    unplug.join();
+    QVERIFY(!r.ok);
+    QVERIFY2(took < 2500, qPrintable(QString("the read took %1 ms").arg(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 1, 3000);
+    QVERIFY(on_port_thread);
+    QTRY_VERIFY_WITH_TIMEOUT(!link->isOpen(), 3000);
+    const double cpu0 = processCpuSeconds();
+    QVERIFY(!link->read(1, 0.3).ok);
+    QThread::msleep(100);
+    const double cpu = processCpuSeconds() - cpu0;
+    QVERIFY2(cpu < 0.06, qPrintable(QString("%1 s CPU in 400 ms after the loss").arg(cpu)));
+    QCOMPARE(calls.load(), 1);
+    QVERIFY(!link->send(hex("01")));
 }
 
 void TestSerialPortLink::virtualPortListed() {

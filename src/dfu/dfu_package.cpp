@@ -142,7 +142,11 @@ quint32 byteSum(const char* datas, qint64 size, quint32 sum) {
     return sum;
 }
 
-quint32 scrambleSum(const char* datas, qint64 size, char* out, quint32 sum) {
+namespace {
+// XORs with the package key into out (which may be datas itself, or lie
+// before it in the same buffer) and sums the scrambled side: the output when
+// scrambling, the input when unscrambling.
+template <bool kSumOutput> quint32 xorKeySum(const char* datas, qint64 size, char* out, quint32 sum) {
     const auto* p = reinterpret_cast<const uchar*>(datas);
     auto* o = reinterpret_cast<uchar*>(out);
     constexpr qint64 kBlock = 1 << 16; // as in byteSum: lanes never overflow
@@ -150,30 +154,23 @@ quint32 scrambleSum(const char* datas, qint64 size, char* out, quint32 sum) {
         const qint64 end = qMin(size, at + kBlock);
         quint32 lanes = 0;
         for (qint64 i = at; i < end; ++i) {
-            const uchar b = p[i] ^ DfuProgram::ENCODE_BYTE_KEY;
-            o[i] = b;
-            lanes += b;
+            const uchar in = p[i];
+            const uchar x = uchar(in ^ DfuProgram::ENCODE_BYTE_KEY);
+            o[i] = x;
+            lanes += kSumOutput ? x : in;
         }
         sum += lanes;
     }
     return sum;
 }
+} // namespace
+
+quint32 scrambleSum(const char* datas, qint64 size, char* out, quint32 sum) {
+    return xorKeySum<true>(datas, size, out, sum);
+}
 
 quint32 unscrambleSum(const char* datas, qint64 size, char* out, quint32 sum) {
-    const auto* p = reinterpret_cast<const uchar*>(datas);
-    auto* o = reinterpret_cast<uchar*>(out);
-    constexpr qint64 kBlock = 1 << 16; // as in byteSum: lanes never overflow
-    for (qint64 at = 0; at < size; at += kBlock) {
-        const qint64 end = qMin(size, at + kBlock);
-        quint32 lanes = 0;
-        for (qint64 i = at; i < end; ++i) {
-            const uchar b = p[i];
-            o[i] = uchar(b ^ DfuProgram::ENCODE_BYTE_KEY);
-            lanes += b;
-        }
-        sum += lanes;
-    }
-    return sum;
+    return xorKeySum<false>(datas, size, out, sum);
 }
 
 quint32 byteSum(const QByteArray& datas, quint32 sum) {

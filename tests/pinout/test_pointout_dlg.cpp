@@ -181,6 +181,14 @@ private:
         return s;
     }
 
+    // A new tab on the settings as they stand (as at the next start).
+    void reopenTab() {
+        dlg = std::make_unique<PointoutDlg>();
+        dlg->resize(1400, 800);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        dlg->initFaceView();
+    }
     void openTab(bool with_library = true) {
         QDir::setCurrent(dir.path());
         QFile::remove("LMQ472xToolBox_config.temp");
@@ -190,11 +198,7 @@ private:
         if (with_library)
             QVERIFY(writeFile("libs/tab.pack", PinoutLibCtrl::encodePackBytes(bytes(tabLib()))));
         gol.face_cfg->setStrCfgValue("CHIP_RES_DIR", dir.path() + "/libs");
-        dlg = std::make_unique<PointoutDlg>();
-        dlg->resize(1400, 800);
-        dlg->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
-        dlg->initFaceView();
+        reopenTab();
         dlg->reflashView();
         QCoreApplication::processEvents();
     }
@@ -432,11 +436,7 @@ void TestPointoutDlg::storedOutOfChoiceKept() {
     const QString stored = "[[], [['I2C0_SDA', 0, 2]], [], [], [], [], []]";
     QCOMPARE(group("I2C0"), 1);
     gol.face_cfg->setStrCfgValue("PINS_CFG_SEL", stored);
-    dlg = std::make_unique<PointoutDlg>();
-    dlg->resize(1400, 800);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
-    dlg->initFaceView();
+    reopenTab();
     QCOMPARE(dlg->model().data().pins_cfg_sel.value(1), (GroupCfg{{"I2C0_SDA", 0, 2}}));
     QCOMPARE(setting("PINS_CFG_SEL"), stored);
     QVERIFY(PinoutOutputs::overlayText(dlg->model().data(), 2026).text.contains("bias-pull-down"));
@@ -474,11 +474,7 @@ void TestPointoutDlg::configurationPaneLanguage() {
     const QString stored = setting("PINS_CFG_SEL").replace("['I2C0_SDA', 0, 1]", "['I2C0_SDA', 0, 2]");
     QVERIFY(stored.contains("['I2C0_SDA', 0, 2]"));
     gol.face_cfg->setStrCfgValue("PINS_CFG_SEL", stored);
-    dlg = std::make_unique<PointoutDlg>();
-    dlg->resize(1400, 800);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
-    dlg->initFaceView();
+    reopenTab();
     QCOMPARE(setting("PINS_CFG_SEL"), stored);
     const QString overlay = PinoutOutputs::overlayText(dlg->model().data(), 2026).text;
 
